@@ -1,0 +1,49 @@
+// The one process-wide record through which every step of a run hands its results on.
+//
+// Zero-filled at load; image_stage starts at the program's build setting. Fields are
+// written by one step before the next step reads them (see each step's header); the
+// only field two threads touch at the same time is image_stage, hence the atomic.
+#pragma once
+#include <atomic>
+#include <stdint.h>
+
+#include "device_info.h"
+#include "digest_auth.h"
+#include "../platform/net.h"
+
+enum { IMAGE_STAGE_TRANSITION = 0, IMAGE_STAGE_TARGET = 1 };
+enum { MODE_RECOVERY = 0, MODE_UPGRADE = 1 };
+enum { RESPONSE_BUFFER_SIZE = 131072, RESPONSE_LIMIT = 131071 };
+enum { IMAGE_HEADER_SIZE = 128, IMAGE_VERSION_OFFSET = 92 };
+
+struct FirmwareImage {
+  const unsigned char* data;  // read-only view for the life of the process
+  uint32_t size;
+  unsigned char header[IMAGE_HEADER_SIZE];  // copy of the first 128 bytes
+  const char* version;                      // points into header at offset 92
+};
+
+struct AppState {
+  uint32_t local_addresses[8];
+  uint32_t local_address;
+  uint32_t device_address;
+  char device_text[64];  // fwrescue uses 32 bytes of it (variant.device_text_size)
+  char model_name[32];
+  int phone_model;
+  int mode;                      // fwrescue: MODE_UPGRADE / MODE_RECOVERY
+  std::atomic<int> image_stage;  // fwpush: IMAGE_STAGE_*
+  FirmwareImage image;
+  FirmwareImage transition_image;  // fwpush two-image mode only
+  char tftp_file_name[128];
+  char host_name[128];
+  DeviceInfo device_info;
+  DigestAuthState digest;
+  char response_buffer[RESPONSE_BUFFER_SIZE];
+  // fwrescue recovery fields
+  char recovery_serial[20];
+  unsigned char recovery_reply[100];
+  net_socket recovery_socket;  // NET_NO_SOCKET until the first recovery request
+  int recovery_progress;
+};
+
+extern AppState g_app;

@@ -1,0 +1,46 @@
+// The TFTP server that delivers the embedded image: listener (binds port 69..168, waits
+// for the read request of g_app.tftp_file_name behind the waiting dialog) and transfer
+// session (OACK, 512-byte blocks in lock-step behind the upload dialog).
+//
+// start_tftp_listener runs on the caller's thread and starts the listener thread, which
+// from then on owns every window of the run's end. When the transfer ends the session
+// calls the completion hook (the wizard's finish_upgrade) on the listener thread.
+#pragma once
+#include <stdint.h>
+
+#include "../platform/net.h"
+#include "../platform/ui.h"
+
+enum { TFTP_FIRST_PORT = 69, TFTP_BIND_TRIES = 100, TFTP_BLOCK_SIZE = 512,
+       TFTP_PACKET_SIZE = 1024 };
+enum { TFTP_RRQ = 1, TFTP_WRQ = 2, TFTP_DATA = 3, TFTP_ACK = 4, TFTP_ERROR = 5,
+       TFTP_OACK = 6 };
+
+struct TftpSession {
+  unsigned char packet[TFTP_PACKET_SIZE];
+  uint32_t local_address;
+  uint32_t client_address;
+  uint32_t multicast_group;
+  uint16_t client_port;
+  net_socket socket;
+  uint32_t block_counter;
+  uint32_t image_size;
+  uint32_t block_count;
+  uint32_t bytes_acknowledged;
+  uint32_t last_block_length;
+  uint32_t current_block_length;
+  const unsigned char* image_data;
+};
+
+// Returns the bound port; 0 (no thread started) when the multicast join failed.
+// multicast_group: dotted text, or null for none.
+uint16_t start_tftp_listener(uint32_t local_address, const char* multicast_group);
+
+// Called on the listener thread after a transfer: failed is 0 after the last ACK, 1 after
+// a timeout (fwpush). Set by the wizard before the listener starts.
+typedef void (*tftp_finish_hook)(TftpSession* session, int failed);
+void tftp_set_finish_hook(tftp_finish_hook hook);
+
+// Dialog procedure of the waiting (114) and upload (110) dialogs: Cancel ends the run
+// with "Upgrade Failed: User Abort".
+int progress_dialog_proc(ui_window window, UiEvent event, int id);
