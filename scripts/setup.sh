@@ -4,7 +4,7 @@
 set -e
 packages="cmake make g++ clang libgtest-dev libncurses-dev pkg-config tmux curl atftp
   tftpd-hpa iproute2 util-linux procps wine64 wine xvfb imagemagick xdotool
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libclang-rt-14-dev"
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libclang-rt-14-dev libssl-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
