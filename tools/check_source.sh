@@ -3,30 +3,44 @@
 #  - no OS header and no raw socket or thread call above platform/;
 #  - no exceptions, new or delete in product code;
 #  - no unbounded string copies or formatting (strcpy, strcat, sprintf, vsprintf, gets).
-# Prints each offending line and exits 1 when there is one.
+# Comments and string literals are blanked first. Prints each offending line and exits 1
+# when there is one.
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top" || exit 2
 status=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Copies of the sources with // comments, /* */ comment lines and "strings" blanked,
+# line numbers kept.
+strip() {
+  for f in "$@"; do
+    mkdir -p "$work/$(dirname "$f")"
+    sed -e 's/"\([^"\\]\|\\.\)*"/""/g' -e 's://.*$::' -e 's:^\s*/\?\*.*$::' "$f" > "$work/$f"
+  done
+}
 report() {
   echo "check_source: $1"
-  echo "$2" | sed 's/^/  /'
+  echo "$2" | sed "s:^$work/::; s/^/  /"
   status=1
 }
 above="core wizard recovery fwpush fwrescue"
-product="$above platform"
 files_above=$(find $above -name '*.cpp' -o -name '*.h' 2>/dev/null)
-files_product=$(find $product -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)
+files_platform=$(find platform -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)
+strip $files_above $files_platform
+a=$(for f in $files_above; do echo "$work/$f"; done)
+p=$(for f in $files_above $files_platform; do echo "$work/$f"; done)
 
 hits=$(grep -nE '#include *<(windows|winsock2?|ws2tcpip|commctrl|sys/[a-z_]+|netinet/[a-z_]+|arpa/inet|unistd|pthread|poll|fcntl|netdb|ifaddrs|curses|ncurses)\.h>' $files_above /dev/null)
 [ -n "$hits" ] && report "OS headers above platform/" "$hits"
 
-hits=$(grep -nE '\b(socket|bind|connect|recvfrom|sendto|setsockopt|closesocket|pthread_create|CreateThread|Sleep|usleep)\s*\(' $files_above /dev/null | grep -vE '^\S+:[0-9]+:\s*//')
+hits=$(grep -nE '(^|[^_a-zA-Z.>])(socket|bind|connect|recvfrom|sendto|setsockopt|closesocket|pthread_create|CreateThread|Sleep|usleep)\s*\(' $a /dev/null)
 [ -n "$hits" ] && report "raw OS calls above platform/" "$hits"
 
-hits=$(grep -nE '\b(throw|try|catch)\b|\bnew\s+[A-Za-z_]|\bdelete\s*(\[\])?\s*[A-Za-z_(]' $files_product /dev/null | grep -vE '^\S+:[0-9]+:\s*(//|\*)')
+hits=$(grep -nE '\b(throw|try|catch)\b|\bnew\s+[A-Za-z_]|\bdelete\s*(\[\])?\s*[A-Za-z_(]' $p /dev/null | grep -v '= *delete')
 [ -n "$hits" ] && report "exceptions or new/delete in product code" "$hits"
 
-hits=$(grep -nE '\b(strcpy|strcat|sprintf|vsprintf|gets|wsprintfA?)\s*\(' $files_product /dev/null | grep -vE '^\S+:[0-9]+:\s*(//|\*)')
+hits=$(grep -nE '(^|[^_a-zA-Z])(strcpy|strcat|sprintf|vsprintf|gets|wsprintfA?)\s*\(' $p /dev/null)
 [ -n "$hits" ] && report "unbounded copies or formatting" "$hits"
 
 [ $status = 0 ] && echo "check_source: product code follows the rules"
