@@ -40,6 +40,10 @@ int net_recvfrom(net_socket s, void* buffer, int capacity, SockAddr* from);
 int net_set_nonblocking(net_socket s);
 // IP_ADD_MEMBERSHIP: group and interface in host order (interface 0: the system chooses).
 int net_join_group(net_socket s, uint32_t group, uint32_t interface_address);
+// The address to bind a socket to that should hear a multicast group on the interface
+// `local_address`: Linux delivers group traffic only to a socket bound to the wildcard
+// address (so 0 there); Windows takes the interface address itself.
+uint32_t net_group_bind_address(uint32_t local_address);
 // Waits until a datagram or data is readable or `ms` milliseconds (of the program clock,
 // see clock.h) have passed. Returns 1 readable, 0 timed out, -1 error.
 int net_wait_readable(net_socket s, int ms);
