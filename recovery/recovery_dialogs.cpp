@@ -1,0 +1,120 @@
+// The welcome dialog (141), which chooses between upgrade and recovery, and the recovery
+// dialog (142), which takes the serial number and the PC's interface.
+#include <stdio.h>
+
+#include "../core/app_state.h"
+#include "../core/dialog_ids.h"
+#include "../core/dialog_support.h"
+#include "../core/variant.h"
+#include "../platform/clock.h"
+#include "recovery.h"
+
+static const char welcome_text[] =
+    "Welcome to the Ondrel QOX Device Firmware Upgrade Utility!\r\n\r\n"
+    "To begin, select the [Upgrade Firmware]\r\n"
+    "option if you would like to upgrade the fimrware\r\n"
+    "on a normal QOX unit.\r\n\r\n"
+    "If your QOX has a corrupted image and the\r\n"
+    "Status LED is blinking irratically, select\r\n"
+    "the [Recover Firmware] option and follow the\r\n"
+    "on-screen instructions.";
+
+static const char recovery_intro[] =
+    "You can use this utility to recover a QOX unit\r\nwith a corrupted firmware image to:";
+
+static const char help_phone[] =
+    "Before proceeding, please confirm that the IP\r\n"
+    "Phone screen is showing the message:\r\n"
+    "\"R.A.V. Phone In Recovery Mode\"\r\n"
+    "Otherwise, restart this utility and select the\r\n"
+    "[Upgrade Firmware] option. To continue, you must\r\n"
+    "provide the serial number of the QOX unit.\r\n"
+    "The serial number is printed on the bar code\r\n"
+    "label located at the back cover of the unit.\r\n"
+    "Please also make sure that the QOX is in the\r\n"
+    "same subnet as this PC.\r\n";
+
+static const char help_adapter[] =
+    "Before proceeding, please confirm that the QOX's\r\n"
+    "Status LED is blinking repeatedly with the pattern:\r\n"
+    "short-short-short-long-long-short-short-short.\r\n"
+    "Otherwise, restart this utility and select the\r\n"
+    "[Upgrade Firmware] option. To continue, you must\r\n"
+    "provide the serial number of the QOX unit.\r\n"
+    "The serial number is printed on the bar code\r\n"
+    "label located at the back cover of the unit.\r\n"
+    "Please also make sure that the QOX is in the\r\n"
+    "same subnet as this PC.\r\n";
+
+int welcome_dialog(ui_window window, UiEvent event, int id) {
+  if (event == UI_OPEN) {
+    ui_set_item_text(window, IDC_WELCOME_TEXT, welcome_text);
+    center_window(window);
+    return 1;
+  }
+  switch (id) {
+    case IDC_WELCOME_UPGRADE:
+      g_app.mode = MODE_UPGRADE;
+      ui_end_dialog(window, 1);
+      return 1;
+    case IDC_WELCOME_RECOVER:
+      g_app.mode = MODE_RECOVERY;
+      ui_end_dialog(window, 1);
+      return 1;
+    case IDC_CANCEL:  // the close box
+      ui_end_dialog(window, 0);
+      return 1;
+  }
+  return 0;
+}
+
+static void recovery_dialog_open(ui_window window) {
+  for (int i = 0; i < 8 && g_app.local_addresses[i] != 0; i++) {
+    uint32_t a = g_app.local_addresses[i];
+    char text[16];
+    snprintf(text, sizeof text, "%u.%u.%u.%u", (unsigned)(a >> 24), (unsigned)(a >> 16 & 0xFF),
+             (unsigned)(a >> 8 & 0xFF), (unsigned)(a & 0xFF));
+    ui_list_add(window, IDC_LOCAL_ADDRESSES, text);
+  }
+  // With no address the list stays empty and nothing is selected.
+  if (g_app.local_addresses[0] != 0) ui_list_select(window, IDC_LOCAL_ADDRESSES, 0);
+
+  char version[160];
+  snprintf(version, sizeof version, "Version %s", g_app.image.version ? g_app.image.version : "");
+  ui_set_item_text(window, IDC_WELCOME_TEXT, recovery_intro);
+  ui_set_item_text(window, IDC_RECOVERY_VERSION, version);
+  ui_set_item_text(window, IDC_RECOVERY_HELP, g_app.phone_model ? help_phone : help_adapter);
+  ui_set_focus(window, IDC_RECOVERY_SERIAL);
+  center_window(window);
+}
+
+static void recovery_dialog_continue(ui_window window) {
+  snprintf(g_app.tftp_file_name, sizeof g_app.tftp_file_name, "/qox%x.bin",
+           (unsigned)(random_next() & 0xFFFF));
+  // The field has upper-cased the letters as they were typed; 19 characters at most.
+  ui_get_item_text(window, IDC_RECOVERY_SERIAL, g_app.recovery_serial,
+                   RECOVERY_SERIAL_MAX + 1);
+  int size = g_variant ? g_variant->device_text_size : 32;
+  if (size > (int)sizeof g_app.device_text) size = (int)sizeof g_app.device_text;
+  snprintf(g_app.device_text, (size_t)size, "%s", g_app.recovery_serial);
+  // No entry picked (the PC has no address): 0, and the system picks the interface.
+  int index = ui_list_selected(window, IDC_LOCAL_ADDRESSES);
+  g_app.local_address = (index >= 0 && index < 8) ? g_app.local_addresses[index] : 0;
+  ui_end_dialog(window, 1);
+}
+
+int recovery_dialog(ui_window window, UiEvent event, int id) {
+  if (event == UI_OPEN) {
+    recovery_dialog_open(window);
+    return 0;  // the focus is set
+  }
+  switch (id) {
+    case IDC_OK:
+      recovery_dialog_continue(window);
+      return 1;
+    case IDC_CANCEL:
+      ui_end_dialog(window, 0);
+      return 1;
+  }
+  return 0;
+}
