@@ -1,0 +1,122 @@
+// address_dialog: the procedure of address templates 101, 168 (fwrescue) and 305
+// (fwpush). The user types the device's address and picks which of the PC's addresses
+// the device should fetch the image from; a good address names the run's TFTP file.
+#include <stdio.h>
+#include <string.h>
+
+#include "wizard.h"
+#include "../core/app_state.h"
+#include "../core/dialog_ids.h"
+#include "../core/dialog_support.h"
+#include "../core/variant.h"
+#include "../platform/clock.h"
+#include "../platform/net.h"
+
+static const char kIntroText[] = "This program will upgrade your QOX\r\nfirmware to:";
+
+static const char kAdapterHelp[] =
+    "To proceed, please provide the IP address\r\n"
+    "of your QOX. To find out the IP address\r\n"
+    "of your QOX, using a telephone handset,\r\n"
+    "enter * * * *, option 110#, and write down\r\n"
+    "the value. For example, 10.1.0.123\r\n"
+    "\r\n"
+    "Please enter IP address of your QOX:";
+
+static const char kPhoneHelp[] =
+    "To proceed, please provide the IP address\r\n"
+    "of your QOX. To find out the IP address of\r\n"
+    "your QOX, press the I button on the phone,\r\n"
+    "select \"Network\" option, and check the\r\n"
+    "value of \"Current IP\". For example, 10.1.0.13\r\n"
+    "\r\n"
+    "Please enter IP address of your QOX:";
+
+enum { MAX_LOCAL_ADDRESSES = 8 };
+
+// How many leading entries of local_addresses are real: the list ends at the first 0.
+static int local_address_count(void) {
+  int count = 0;
+  while (count < MAX_LOCAL_ADDRESSES && g_app.local_addresses[count] != 0) count++;
+  return count;
+}
+
+static void on_open(ui_window window) {
+  int count = local_address_count();
+  for (int i = 0; i < count; i++) {
+    uint32_t a = g_app.local_addresses[i];
+    char text[16];
+    snprintf(text, sizeof text, "%u.%u.%u.%u", (unsigned)(a >> 24) & 0xFF,
+             (unsigned)(a >> 16) & 0xFF, (unsigned)(a >> 8) & 0xFF, (unsigned)a & 0xFF);
+    ui_list_add(window, IDC_LOCAL_ADDRESSES, text);
+  }
+  ui_list_select(window, IDC_LOCAL_ADDRESSES, 0);
+
+  char caption[64];
+  if (g_variant->rescue) {
+    snprintf(caption, sizeof caption, "QOX Firmware Upgrade");
+  } else {
+    snprintf(caption, sizeof caption, "%s Firmware Upgrade", g_app.model_name);
+  }
+  ui_set_title(window, caption);
+  ui_set_item_text(window, IDC_INTRO_TEXT, kIntroText);
+  ui_set_item_text(window, IDC_ADDRESS_HELP, g_app.phone_model ? kPhoneHelp : kAdapterHelp);
+
+  char version[160];
+  snprintf(version, sizeof version, "Version %s", g_app.image.version ? g_app.image.version : "");
+  ui_set_item_text(window, IDC_ADDRESS_VERSION, version);
+
+  ui_set_focus(window, IDC_IP_ADDRESS);
+  center_window(window);
+}
+
+static void make_tftp_file_name(void) {
+  unsigned number = (unsigned)random_next() & 0xFFFF;
+  if (g_variant->rescue) {
+    snprintf(g_app.tftp_file_name, sizeof g_app.tftp_file_name, "/qox%x.bi1", number);
+  } else {
+    snprintf(g_app.tftp_file_name, sizeof g_app.tftp_file_name, "/qox%x.bi%d", number,
+             g_app.image_stage.load());
+  }
+}
+
+static void on_ok(ui_window window) {
+  int capacity = g_variant->address_text_max + 1;
+  if (capacity > (int)sizeof g_app.device_text) capacity = (int)sizeof g_app.device_text;
+  ui_get_item_text(window, IDC_IP_ADDRESS, g_app.device_text, capacity);
+  validate_ip_text(g_app.device_text, &g_app.device_address);
+
+  if (g_app.device_address == 0) {
+    // device_text keeps the rejected text; the user corrects it in place.
+    ui_message_box(window, "Invalid IP Address", "Error");
+    ui_set_focus(window, IDC_IP_ADDRESS);
+    return;
+  }
+
+  make_tftp_file_name();
+  int selected = ui_list_selected(window, IDC_LOCAL_ADDRESSES);
+  if (selected >= 0 && selected < local_address_count()) {
+    g_app.local_address = g_app.local_addresses[selected];
+  } else {
+    // No address of the PC was listed: use the one the system would pick to reach the
+    // device, so the upgrade command never tells the device to fetch from 0.0.0.0.
+    g_app.local_address = net_route_source(g_app.device_address);
+  }
+  ui_end_dialog(window, 1);
+}
+
+int address_dialog(ui_window window, UiEvent event, int id) {
+  if (event == UI_OPEN) {
+    on_open(window);
+    return 0;  // the focus is on the address control already
+  }
+  if (id == IDC_OK) {
+    on_ok(window);
+    return 1;
+  }
+  if (id == IDC_CANCEL) {
+    ui_end_dialog(window, 0);
+    return 1;
+  }
+  return 0;
+}
