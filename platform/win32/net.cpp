@@ -1,0 +1,177 @@
+// IPv4 sockets on WinSock 2. Byte order changes only in make_sockaddr / split_sockaddr;
+// everything else hands host-order values through.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <string.h>
+
+#include "../clock.h"
+#include "../net.h"
+
+static_assert(sizeof(sockaddr_in) <= sizeof(SockAddr), "SockAddr too small for sockaddr_in");
+
+static SOCKET as_socket(net_socket s) { return static_cast<SOCKET>(s); }
+static net_socket as_net(SOCKET s) {
+  return s == INVALID_SOCKET ? NET_NO_SOCKET : static_cast<net_socket>(s);
+}
+static const sockaddr* as_sockaddr(const SockAddr* a) {
+  return reinterpret_cast<const sockaddr*>(a->raw);
+}
+
+void make_sockaddr(uint32_t address, uint16_t port, SockAddr* out) {
+  sockaddr_in in;
+  memset(&in, 0, sizeof in);
+  in.sin_family = AF_INET;
+  in.sin_port = htons(port);
+  in.sin_addr.s_addr = htonl(address);
+  memset(out->raw, 0, sizeof out->raw);
+  memcpy(out->raw, &in, sizeof in);
+}
+
+void split_sockaddr(const SockAddr* in, uint32_t* address, uint16_t* port) {
+  sockaddr_in a;
+  memcpy(&a, in->raw, sizeof a);
+  if (address) *address = ntohl(a.sin_addr.s_addr);
+  if (port) *port = ntohs(a.sin_port);
+}
+
+int net_startup(int major, int minor) {
+  WSADATA data;
+  WORD version = MAKEWORD(static_cast<BYTE>(major), static_cast<BYTE>(minor));
+  return WSAStartup(version, &data) == 0 ? 0 : -1;
+}
+
+net_socket net_tcp_socket(void) { return as_net(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
+net_socket net_udp_socket(void) { return as_net(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)); }
+
+int net_bind(net_socket s, const SockAddr* local) {
+  return bind(as_socket(s), as_sockaddr(local), sizeof(sockaddr_in)) == 0 ? 0 : -1;
+}
+
+int net_connect(net_socket s, const SockAddr* remote) {
+  return connect(as_socket(s), as_sockaddr(remote), sizeof(sockaddr_in)) == 0 ? 0 : -1;
+}
+
+int net_send(net_socket s, const void* data, int length) {
+  int sent = send(as_socket(s), static_cast<const char*>(data), length, 0);
+  return sent == SOCKET_ERROR ? -1 : sent;
+}
+
+int net_recv(net_socket s, void* buffer, int capacity) {
+  int got = recv(as_socket(s), static_cast<char*>(buffer), capacity, 0);
+  return got == SOCKET_ERROR ? -1 : got;
+}
+
+int net_sendto(net_socket s, const void* data, int length, const SockAddr* to) {
+  int sent = sendto(as_socket(s), static_cast<const char*>(data), length, 0, as_sockaddr(to),
+                    sizeof(sockaddr_in));
+  return sent == SOCKET_ERROR ? -1 : sent;
+}
+
+int net_recvfrom(net_socket s, void* buffer, int capacity, SockAddr* from) {
+  sockaddr_in peer;
+  memset(&peer, 0, sizeof peer);
+  int peer_length = sizeof peer;
+  int got = recvfrom(as_socket(s), static_cast<char*>(buffer), capacity, 0,
+                     reinterpret_cast<sockaddr*>(&peer), &peer_length);
+  if (got == SOCKET_ERROR) {
+    // WinSock reports a datagram longer than the buffer as an error, yet has filled the
+    // buffer and taken the datagram: that is a datagram cut to capacity.
+    if (WSAGetLastError() != WSAEMSGSIZE) return -1;
+    got = capacity;
+  }
+  if (from) {
+    memset(from->raw, 0, sizeof from->raw);
+    memcpy(from->raw, &peer, sizeof peer);
+  }
+  return got;
+}
+
+int net_set_nonblocking(net_socket s) {
+  u_long on = 1;
+  return ioctlsocket(as_socket(s), FIONBIO, &on) == 0 ? 0 : -1;
+}
+
+int net_join_group(net_socket s, uint32_t group, uint32_t interface_address) {
+  ip_mreq request;
+  memset(&request, 0, sizeof request);
+  request.imr_multiaddr.s_addr = htonl(group);
+  request.imr_interface.s_addr = htonl(interface_address);
+  return setsockopt(as_socket(s), IPPROTO_IP, IP_ADD_MEMBERSHIP,
+                    reinterpret_cast<const char*>(&request), sizeof request) == 0
+             ? 0
+             : -1;
+}
+
+// Windows hands group traffic to a socket bound to the joined interface's address, so
+// the bind address is the interface address itself.
+uint32_t net_group_bind_address(uint32_t local_address) { return local_address; }
+
+int net_wait_readable(net_socket s, int ms) {
+  if (ms < 0) ms = 0;
+  unsigned speed = clock_speed();
+  unsigned real = speed > 1 ? (static_cast<unsigned>(ms) + speed - 1) / speed : static_cast<unsigned>(ms);
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(as_socket(s), &readable);
+  timeval limit;
+  limit.tv_sec = static_cast<long>(real / 1000);
+  limit.tv_usec = static_cast<long>((real % 1000) * 1000);
+  int ready = select(0, &readable, nullptr, nullptr, &limit);
+  if (ready == SOCKET_ERROR) return -1;
+  return ready > 0 ? 1 : 0;
+}
+
+void net_shutdown_receive(net_socket s) { shutdown(as_socket(s), SD_RECEIVE); }
+
+void net_close(net_socket s) {
+  if (s != NET_NO_SOCKET) closesocket(as_socket(s));
+}
+
+int net_last_error(void) { return WSAGetLastError(); }
+
+uint32_t net_parse_dotted(const char* text) {
+  unsigned long value = inet_addr(text);
+  if (value == INADDR_NONE) return 0xFFFFFFFFu;
+  return ntohl(static_cast<u_long>(value));
+}
+
+int net_local_addresses(uint32_t* out, int max, char* host_name, int host_name_size) {
+  char name[128];
+  name[0] = '\0';
+  // The result is not looked at: a failed call leaves an empty name, whose lookup fails.
+  gethostname(name, static_cast<int>(sizeof name) - 1);
+  name[sizeof name - 1] = '\0';
+  if (host_name && host_name_size > 0) {
+    size_t length = strlen(name);
+    if (length > static_cast<size_t>(host_name_size - 1)) length = static_cast<size_t>(host_name_size - 1);
+    memcpy(host_name, name, length);
+    host_name[length] = '\0';
+  }
+  const hostent* host = gethostbyname(name);
+  if (!host || host->h_addrtype != AF_INET || !host->h_addr_list) return 0;
+  int count = 0;
+  for (; count < max && host->h_addr_list[count]; count++) {
+    uint32_t network_order;
+    memcpy(&network_order, host->h_addr_list[count], 4);
+    out[count] = ntohl(network_order);
+  }
+  return count;
+}
+
+uint32_t net_route_source(uint32_t destination) {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (s == INVALID_SOCKET) return 0;
+  SockAddr remote;
+  // Connecting a datagram socket only picks the route; nothing is sent.
+  make_sockaddr(destination, 9, &remote);
+  uint32_t source = 0;
+  if (connect(s, as_sockaddr(&remote), sizeof(sockaddr_in)) == 0) {
+    sockaddr_in local;
+    int length = sizeof local;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+      source = ntohl(local.sin_addr.s_addr);
+  }
+  closesocket(s);
+  return source;
+}
