@@ -23,7 +23,9 @@ struct DigestAuthState {
 
 // 0 when the challenge was read (it has realm and nonce), 1 otherwise.
 int parse_digest_challenge(const char* text, DigestAuthState* state);
-// Writes the Authorization line at `out` and returns its length.
+// Writes the Authorization line at `out` and returns its length. `out` must hold
+// DIGEST_AUTHORIZATION_MAX bytes: the longest line the record's field widths allow.
+enum { DIGEST_AUTHORIZATION_MAX = 1024 };
 int build_digest_authorization(const DigestAuthState* state, char* out);
 
 void CvtHex(const unsigned char bin[16], char hex[33]);

@@ -1,0 +1,167 @@
+// Digest authentication: reading the device's challenge and answering it the way the
+// RFC 2617 reference routines compute it (method always GET, empty uri and body).
+#include "digest_auth.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "../platform/clock.h"
+#include "md5.h"
+
+enum { HASHLEN = 16 };
+
+// ASCII-only, whole-text comparison without regard to case (no locale, no OS header).
+static bool same_text_any_case(const char* a, const char* b) {
+  for (;; a++, b++) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
+
+// Finds `name="` and copies the value up to the closing quote (or the end of the text)
+// into field, cut to field_size - 1 characters. False when the directive is absent.
+static bool quoted_value(const char* text, const char* name, char* field, int field_size) {
+  char key[32];
+  snprintf(key, sizeof key, "%s=\"", name);
+  const char* at = strstr(text, key);
+  if (!at) return false;
+  const char* value = at + strlen(key);
+  int n = 0;
+  while (value[n] != '\0' && value[n] != '"' && n < field_size - 1) {
+    field[n] = value[n];
+    n++;
+  }
+  field[n] = '\0';
+  return true;
+}
+
+int parse_digest_challenge(const char* text, DigestAuthState* state) {
+  if (!quoted_value(text, "realm", state->realm, sizeof state->realm)) return 1;
+  if (!quoted_value(text, "nonce", state->nonce, sizeof state->nonce)) return 1;
+  // A new nonce starts counting again; the same nonce coming back keeps the count, which
+  // tells the caller that credentials sent under it were refused.
+  if (strcmp(state->nonce, state->last_nonce) != 0) {
+    snprintf(state->last_nonce, sizeof state->last_nonce, "%s", state->nonce);
+    state->nonce_count = 0;
+  }
+  snprintf(state->cnonce, sizeof state->cnonce, "%x", (unsigned)random_next());
+  if (!quoted_value(text, "algorithm", state->algorithm, sizeof state->algorithm))
+    state->algorithm[0] = '\0';
+  if (!quoted_value(text, "qop", state->qop, sizeof state->qop)) state->qop[0] = '\0';
+  if (!quoted_value(text, "opaque", state->opaque, sizeof state->opaque)) state->opaque[0] = '\0';
+  return 0;
+}
+
+static void md5_text(MD5_CTX* context, const char* text) {
+  MD5Update(context, reinterpret_cast<const unsigned char*>(text), (uint32_t)strlen(text));
+}
+
+void CvtHex(const unsigned char bin[16], char hex[33]) {
+  static const char DIGITS[] = "0123456789abcdef";
+  for (int i = 0; i < HASHLEN; i++) {
+    hex[i * 2] = DIGITS[(bin[i] >> 4) & 0xf];
+    hex[i * 2 + 1] = DIGITS[bin[i] & 0xf];
+  }
+  hex[HASHLEN * 2] = '\0';
+}
+
+void DigestCalcHA1(const char* algorithm, const char* username, const char* realm,
+                   const char* password, const char* nonce, const char* cnonce,
+                   char ha1_hex[33]) {
+  MD5_CTX context;
+  unsigned char ha1[HASHLEN];
+  MD5Init(&context);
+  md5_text(&context, username);
+  md5_text(&context, ":");
+  md5_text(&context, realm);
+  md5_text(&context, ":");
+  md5_text(&context, password);
+  MD5Final(ha1, &context);
+  if (same_text_any_case(algorithm, "md5-sess")) {
+    // The session key hashes the raw first digest, not its hexadecimal text.
+    MD5Init(&context);
+    MD5Update(&context, ha1, HASHLEN);
+    md5_text(&context, ":");
+    md5_text(&context, nonce);
+    md5_text(&context, ":");
+    md5_text(&context, cnonce);
+    MD5Final(ha1, &context);
+  }
+  CvtHex(ha1, ha1_hex);
+}
+
+void DigestCalcResponse(const char ha1_hex[33], const char* nonce, const char* nc,
+                        const char* cnonce, const char* qop, const char* method,
+                        const char* uri, const char* entity_body, char response[33]) {
+  MD5_CTX context;
+  unsigned char digest[HASHLEN];
+  char ha2_hex[33];
+
+  MD5Init(&context);
+  md5_text(&context, method);
+  md5_text(&context, ":");
+  md5_text(&context, uri);
+  if (same_text_any_case(qop, "auth-int")) {
+    char entity_hex[33];
+    MD5_CTX body;
+    MD5Init(&body);
+    md5_text(&body, entity_body);
+    MD5Final(digest, &body);
+    CvtHex(digest, entity_hex);
+    md5_text(&context, ":");
+    md5_text(&context, entity_hex);
+  }
+  MD5Final(digest, &context);
+  CvtHex(digest, ha2_hex);
+
+  MD5Init(&context);
+  md5_text(&context, ha1_hex);
+  md5_text(&context, ":");
+  md5_text(&context, nonce);
+  md5_text(&context, ":");
+  if (qop[0] != '\0') {
+    md5_text(&context, nc);
+    md5_text(&context, ":");
+    md5_text(&context, cnonce);
+    md5_text(&context, ":");
+    md5_text(&context, qop);
+    md5_text(&context, ":");
+  }
+  md5_text(&context, ha2_hex);
+  MD5Final(digest, &context);
+  CvtHex(digest, response);
+}
+
+void digest_response(const char* nonce, const char* cnonce, const char* username,
+                     const char* realm, const char* password, const char* algorithm,
+                     const char* nc, const char* method, const char* qop, const char* uri,
+                     const char* entity_body, char response[33]) {
+  char ha1_hex[33];
+  DigestCalcHA1(algorithm, username, realm, password, nonce, cnonce, ha1_hex);
+  DigestCalcResponse(ha1_hex, nonce, nc, cnonce, qop, method, uri, entity_body, response);
+}
+
+int build_digest_authorization(const DigestAuthState* state, char* out) {
+  char nc[10] = "";
+  if (state->qop[0] != '\0') snprintf(nc, sizeof nc, "%09x", (unsigned)state->nonce_count);
+  char response[33];
+  digest_response(state->nonce, state->cnonce, state->username, state->realm, state->password,
+                  state->algorithm, nc, "GET", state->qop, state->uri, "", response);
+
+  // Every field is bounded by its record width, so the line fits DIGEST_AUTHORIZATION_MAX.
+  const int cap = DIGEST_AUTHORIZATION_MAX;
+  int n = snprintf(out, cap,
+                   "Authorization: Digest username=\"%s\",realm=\"%s\",nonce=\"%s\",uri=\"%s\","
+                   "algorithm=\"%s\",response=\"%s\"",
+                   state->username, state->realm, state->nonce, state->uri, state->algorithm,
+                   response);
+  if (state->opaque[0] != '\0') n += snprintf(out + n, cap - n, ",opaque=\"%s\"", state->opaque);
+  if (state->qop[0] != '\0')
+    n += snprintf(out + n, cap - n, ",qop=%s,nc=%09x,cnonce=\"%s\"", state->qop,
+                  (unsigned)state->nonce_count, state->cnonce);
+  n += snprintf(out + n, cap - n, "\r\n");
+  return n;
+}
