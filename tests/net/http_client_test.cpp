@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/http_client.h"
@@ -231,6 +232,25 @@ TEST_F(HttpGet, HeldLocalPortMovesToTheNext) {
   EXPECT_LT(0, get(DEVICE));
   EXPECT_EQ(23457, peer.client_port());
   close(holder);
+}
+
+// 100 ports held: the 101st and last try, 23556, still gets its connection.
+TEST_F(HttpGet, LastOfTheBindTriesIsUsed) {
+  std::vector<int> held;
+  for (int port = 23456; port < 23556; port++) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(PC);
+    ASSERT_EQ(0, bind(s, (sockaddr*)&a, sizeof a)) << port;
+    held.push_back(s);
+  }
+  DevicePeer peer(Reply::Send, STATUS_PAGE);
+  ASSERT_TRUE(peer.ok());
+  EXPECT_LT(0, get(DEVICE));
+  EXPECT_EQ(23556, peer.client_port());
+  for (int s : held) close(s);
 }
 
 // Counts the connection attempts as SYN segments seen on loopback (a raw socket only
