@@ -1,0 +1,5 @@
+// The process entry of fwrescue.
+#include "../platform/entry.h"
+#include "../wizard/wizard.h"
+
+int program_main(void) { return fwrescue_main(); }
