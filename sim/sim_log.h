@@ -1,0 +1,29 @@
+// JSON-lines event log of the simulated device.
+// Every line is one object with "event" and "t_ms" (milliseconds since start, monotonic,
+// three decimals). Lines are written whole and flushed at once, from any thread, so a test
+// can read the file while qoxsim runs. check_failed() records a failed check: it logs a
+// "check_failed" event and makes qoxsim exit with status 1 at the end.
+#pragma once
+#include <cstddef>
+#include <string>
+
+bool sim_log_open(const std::string& path);  // "" or "-": stderr / stdout
+double sim_now_ms();                           // since start, monotonic
+
+class Ev {
+ public:
+  explicit Ev(const char* name);
+  Ev& s(const char* key, const std::string& value);
+  Ev& raw(const char* key, const void* bytes, size_t len);  // JSON-escaped byte string
+  Ev& i(const char* key, long long value);
+  Ev& d(const char* key, double value);
+  Ev& b(const char* key, bool value);
+  void emit();
+
+ private:
+  std::string line_;
+};
+
+std::string json_escape(const void* bytes, size_t len);
+void check_failed(const std::string& what, const std::string& detail);
+int checks_failed();

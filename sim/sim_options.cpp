@@ -1,0 +1,212 @@
+#include "sim_options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char kHelp[] =
+    "qoxsim: a simulated QOX device (web status page with optional Digest login, upgrade\n"
+    "command with a TFTP fetch, reflash, recovery-mode responder). Test peer only: it talks\n"
+    "on 127.0.0.0/8 and the group 234.4.8.10 and refuses any other peer address.\n"
+    "\n"
+    "Usage: qoxsim [flags]            run a device until SIGTERM/SIGINT or --run-for\n"
+    "       qoxsim --tftp-get HOST:PORT/NAME [--expect-image FILE] [flags]\n"
+    "                                 run only the TFTP client once and exit\n"
+    "\n"
+    "General\n"
+    "  --address A            own IPv4 address (default 127.0.0.2); web server on A:80\n"
+    "  --http-port P          web server port (default 80)\n"
+    "  --run-for SECONDS      stop after this time (default 600; always bounded)\n"
+    "  --log FILE             JSON lines, one object per wire event with \"event\" and\n"
+    "                         \"t_ms\" (ms since start); '-' = stdout, default stderr.\n"
+    "                         A \"ready\" event is logged once every socket is bound.\n"
+    "Identity\n"
+    "  --product T --software T --hardware T --serial T\n"
+    "  --mac M                12 hex digits or six colon-separated pairs\n"
+    "  --page-file FILE       serve this file as the status page body instead\n"
+    "Digest (on when --digest-user is given)\n"
+    "  --digest-user U --digest-password P --realm R (default \"QOX Admin\")\n"
+    "  --nonce N              fixed nonce (default the RFC 2617 example nonce)\n"
+    "  --nonce-per-challenge  a new nonce for every challenge to a request without a\n"
+    "                         valid nonce, and a fresh one after each reflash\n"
+    "  --nonce-max-uses K     with --nonce-per-challenge: after K accepted requests the\n"
+    "                         nonce goes stale (401 with a new nonce, stale=TRUE)\n"
+    "  --qop none|auth|auth-int|auth,auth-int   (default auth)\n"
+    "  --algorithm none|MD5|MD5-sess   sent in the case given (default MD5)\n"
+    "  --algorithm-unquoted   write algorithm=X without quotes in the challenge\n"
+    "  --opaque X             send and require an opaque value\n"
+    "  --sess-inner hex|raw|either  MD5-sess inner hash as 32 hex digits (RFC text) or the\n"
+    "                         16 raw bytes (RFC reference code); default either\n"
+    "  --nc-increasing        reject an nc not above the last one accepted for the nonce\n"
+    "  --require-good-digest  a failed verification is a failed check\n"
+    "  --strict-requests      every request must be exactly \"GET path HTTP/1.1\", the line\n"
+    "                         \"Host: 192.168.2.110\", at most an Authorization line, an\n"
+    "                         empty line and nothing else; otherwise a failed check\n"
+    "  Authorization is accepted in the RFC 2617 form (curl --digest) and in the form\n"
+    "  uri=\"\", algorithm in quotes, qop unquoted (also the whole offered list), nc of 8\n"
+    "  or 9 lower-case hex digits. A mismatch gets 401 with the same nonce; an unknown\n"
+    "  nonce gets 401 with the current one and stale=TRUE.\n"
+    "TFTP client (upgrade command GET /admin/upgrade?tftp://A.B.C.D:PORT/NAME)\n"
+    "  RRQ octet with tsize 0 and blksize 512 for NAME (as given, with its '/'); needs an\n"
+    "  OACK, ACKs in lock-step, resends its last packet after silence.\n"
+    "  --expect-image FILE    the bytes the transfer must deliver (sha256 of both logged)\n"
+    "  --expect-transfer      a failed check unless a good transfer happened before exit\n"
+    "  --tftp-timeout-ms N    silence before a resend (default 1000)\n"
+    "  --tftp-retries N       resends before giving up (default 5)\n"
+    "  --drop-ack K           do not send the ACK of block K the first time (0 = OACK)\n"
+    "  --dup-ack K            send the ACK of block K twice\n"
+    "  --ack-from-other-port K  send the ACK of block K once from another UDP port\n"
+    "  --error-after K        after the ACK of block K send an ERROR and give up\n"
+    "  --error-continue       with --error-after: keep going after the ERROR\n"
+    "  --silent-after K       receive block K, then send nothing more; log what arrives\n"
+    "                         for --silent-listen-ms (default 40000)\n"
+    "  --dally-ms N           after the last ACK, re-ACK a repeated last block (default 300)\n"
+    "  --multicast            with --tftp-get: bind the wildcard address and join the group\n"
+    "Reflash (after a good transfer)\n"
+    "  --reflash-ms N         web server refuses connections for N ms (default 2000)\n"
+    "  --new-version V        version shown afterwards (default: the NUL-terminated text at\n"
+    "                         offset 92 of the received image)\n"
+    "  --after-reflash normal|silent|refuse|empty   silent: accept, send nothing, close after\n"
+    "                         --silent-close-ms (default 5000); refuse: keep refusing;\n"
+    "                         empty: accept and close at once\n"
+    "Recovery mode\n"
+    "  --recovery             answer requests on UDP 4810 (wildcard, group 234.4.8.10) for\n"
+    "                         --serial; no web server until a recovery transfer reflashed\n"
+    "  --reply-address A      put A in the reply's address field instead of --address\n"
+    "\n"
+    "Exit status: 0 all checks passed; 2 bad flags or a socket could not be set up;\n"
+    "1 a check failed, that is: a transferred image whose size differs from the OACK tsize\n"
+    "or whose bytes differ from --expect-image; an OACK missing, without tsize or with a\n"
+    "blksize other than 512; a transfer that stopped without an injected fault (timeout,\n"
+    "ERROR from the server); a malformed HTTP request (no complete head within 5 s, not\n"
+    "GET, bad upgrade command, peer outside 127.0.0.0/8) or, with --strict-requests, one not\n"
+    "in the exact form; with --require-good-digest any Authorization that does not verify;\n"
+    "a start-download request for our serial with port 0 or no file name; with\n"
+    "--expect-transfer no good transfer. --tftp-get exits 0 only when the file matched.\n";
+
+bool parse_int(const char* text, int* out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!*text || *end) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool parse_mac(const std::string& text, SimOptions* o) {
+  std::string hex;
+  for (char c : text) {
+    if (c == ':' || c == '-') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (hex.size() != 12) return false;
+  for (int k = 0; k < 6; ++k) o->mac_bytes[k] = static_cast<uint8_t>(std::strtoul(hex.substr(2 * k, 2).c_str(), nullptr, 16));
+  o->mac = hex;
+  return true;
+}
+}  // namespace
+
+bool parse_ipv4(const std::string& text, uint32_t* out) {
+  unsigned a, b, c, d;
+  char tail;
+  if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return false;
+  if (a > 255 || b > 255 || c > 255 || d > 255) return false;
+  *out = (a << 24) | (b << 16) | (c << 8) | d;
+  return true;
+}
+
+std::string ipv4_text(uint32_t v) {
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", v >> 24, (v >> 16) & 255, (v >> 8) & 255, v & 255);
+  return buf;
+}
+
+bool is_loopback(uint32_t v) { return (v >> 24) == 127; }
+
+int parse_options(int argc, char** argv, SimOptions* o) {
+  for (int k = 1; k < argc; ++k) {
+    std::string f = argv[k];
+    auto need = [&](const char** v) {
+      if (k + 1 >= argc) { std::fprintf(stderr, "qoxsim: %s needs a value\n", f.c_str()); return false; }
+      *v = argv[++k];
+      return true;
+    };
+    const char* v = nullptr;
+    bool ok = true;
+    auto intflag = [&](int* dst) { ok = need(&v) && parse_int(v, dst); };
+    if (f == "--help" || f == "-h") { std::fputs(kHelp, stdout); return 1; }
+    else if (f == "--address") { ok = need(&v); if (ok) o->address = v; }
+    else if (f == "--http-port") intflag(&o->http_port);
+    else if (f == "--run-for") { ok = need(&v); if (ok) o->run_for_s = std::atof(v); ok = ok && o->run_for_s > 0; }
+    else if (f == "--log") { ok = need(&v); if (ok) o->log_path = v; }
+    else if (f == "--product") { ok = need(&v); if (ok) o->product = v; }
+    else if (f == "--software") { ok = need(&v); if (ok) o->software = v; }
+    else if (f == "--hardware") { ok = need(&v); if (ok) o->hardware = v; }
+    else if (f == "--serial") { ok = need(&v); if (ok) o->serial = v; }
+    else if (f == "--mac") { ok = need(&v) && parse_mac(v, o); }
+    else if (f == "--page-file") { ok = need(&v); if (ok) o->page_file = v; }
+    else if (f == "--digest-user") { ok = need(&v); if (ok) o->digest_user = v; }
+    else if (f == "--digest-password") { ok = need(&v); if (ok) o->digest_password = v; }
+    else if (f == "--realm") { ok = need(&v); if (ok) o->realm = v; }
+    else if (f == "--nonce") { ok = need(&v); if (ok) o->nonce = v; }
+    else if (f == "--nonce-per-challenge") o->nonce_per_challenge = true;
+    else if (f == "--nonce-max-uses") intflag(&o->nonce_max_uses);
+    else if (f == "--qop") { ok = need(&v); if (ok) o->qop = std::strcmp(v, "none") ? v : ""; }
+    else if (f == "--algorithm") { ok = need(&v); if (ok) o->algorithm = std::strcmp(v, "none") ? v : ""; }
+    else if (f == "--algorithm-unquoted") o->algorithm_unquoted = true;
+    else if (f == "--opaque") { ok = need(&v); if (ok) o->opaque = v; }
+    else if (f == "--sess-inner") { ok = need(&v); if (ok) o->sess_inner = v; ok = ok && (o->sess_inner == "hex" || o->sess_inner == "raw" || o->sess_inner == "either"); }
+    else if (f == "--require-good-digest") o->require_good_digest = true;
+    else if (f == "--nc-increasing") o->nc_increasing = true;
+    else if (f == "--strict-requests") o->strict_requests = true;
+    else if (f == "--expect-image") { ok = need(&v); if (ok) o->expect_image = v; }
+    else if (f == "--expect-transfer") o->expect_transfer = true;
+    else if (f == "--tftp-timeout-ms") intflag(&o->tftp_timeout_ms);
+    else if (f == "--tftp-retries") intflag(&o->tftp_retries);
+    else if (f == "--drop-ack") intflag(&o->drop_ack);
+    else if (f == "--dup-ack") intflag(&o->dup_ack);
+    else if (f == "--ack-from-other-port") intflag(&o->other_port_ack);
+    else if (f == "--error-after") intflag(&o->error_after);
+    else if (f == "--error-continue") o->error_continue = true;
+    else if (f == "--silent-after") intflag(&o->silent_after);
+    else if (f == "--silent-listen-ms") intflag(&o->silent_listen_ms);
+    else if (f == "--dally-ms") intflag(&o->dally_ms);
+    else if (f == "--tftp-get") { ok = need(&v); if (ok) o->tftp_get = v; }
+    else if (f == "--multicast") o->multicast = true;
+    else if (f == "--reflash-ms") intflag(&o->reflash_ms);
+    else if (f == "--new-version") { ok = need(&v); if (ok) o->new_version = v; }
+    else if (f == "--silent-close-ms") intflag(&o->silent_close_ms);
+    else if (f == "--after-reflash") {
+      ok = need(&v);
+      if (ok) {
+        std::string m = v;
+        if (m == "normal") o->after_reflash = AfterReflash::normal;
+        else if (m == "silent") o->after_reflash = AfterReflash::silent;
+        else if (m == "refuse") o->after_reflash = AfterReflash::refuse;
+        else if (m == "empty") o->after_reflash = AfterReflash::empty;
+        else ok = false;
+      }
+    }
+    else if (f == "--recovery") o->recovery = true;
+    else if (f == "--reply-address") { ok = need(&v); if (ok) o->reply_address = v; }
+    else { std::fprintf(stderr, "qoxsim: unknown flag %s (see --help)\n", f.c_str()); return 2; }
+    if (!ok) { std::fprintf(stderr, "qoxsim: bad value for %s\n", f.c_str()); return 2; }
+  }
+  uint32_t a;
+  if (!parse_ipv4(o->address, &a) || !is_loopback(a)) {
+    std::fprintf(stderr, "qoxsim: --address must be an address in 127.0.0.0/8\n");
+    return 2;
+  }
+  if (!o->reply_address.empty() && !parse_ipv4(o->reply_address, &a)) {
+    std::fprintf(stderr, "qoxsim: bad --reply-address\n");
+    return 2;
+  }
+  if (o->tftp_timeout_ms < 10 || o->tftp_retries < 0 || o->tftp_retries > 100 || o->silent_listen_ms < 0 ||
+      o->silent_listen_ms > 600000 || o->reflash_ms < 0 || o->silent_close_ms < 0 || o->silent_close_ms > 600000) {
+    std::fprintf(stderr, "qoxsim: a time or count is out of range\n");
+    return 2;
+  }
+  return 0;
+}

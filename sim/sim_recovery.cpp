@@ -1,0 +1,107 @@
+#include "sim_recovery.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "sim_log.h"
+#include "sim_net.h"
+
+namespace {
+constexpr uint16_t kDevicePort = 4810;
+
+void put_text(std::string& buf, size_t off, const std::string& text) {
+  // 20-byte field: a text of 20 characters fills it with no NUL, as the layout allows.
+  for (size_t k = 0; k < 20 && k < text.size(); ++k) buf[off + k] = text[k];
+}
+
+std::string hex(const unsigned char* p, size_t n) {
+  static const char d[] = "0123456789abcdef";
+  std::string s;
+  for (size_t k = 0; k < n; ++k) { s += d[p[k] >> 4]; s += d[p[k] & 15]; }
+  return s;
+}
+}  // namespace
+
+std::string recovery_reply(const SimOptions& o, uint32_t address, int kind) {
+  std::string r(100, '\0');
+  r[0] = static_cast<char>(kind + 1);
+  std::memcpy(&r[4], "RECM", 4);
+  put_text(r, 8, o.serial);
+  put_text(r, 28, o.product);
+  for (int k = 0; k < 6; ++k) r[48 + k] = static_cast<char>(o.mac_bytes[k]);
+  put_text(r, 54, o.software);
+  put_text(r, 74, o.hardware);
+  r[94] = static_cast<char>(address >> 24);
+  r[95] = static_cast<char>((address >> 16) & 255);
+  r[96] = static_cast<char>((address >> 8) & 255);
+  r[97] = static_cast<char>(address & 255);
+  return r;
+}
+
+int recovery_open(Device& dev) {
+  uint32_t own = 0;
+  parse_ipv4(dev.opt().address, &own);
+  // Wildcard bind: group traffic reaches only a socket bound to the wildcard address.
+  // SO_REUSEADDR lets several simulated devices listen on the group side by side.
+  int fd = udp_open(0, kDevicePort, kRecoveryGroup, own, true);
+  if (fd < 0) Ev("recovery_error").s("what", std::string("socket/bind/join: ") + std::strerror(errno)).emit();
+  else Ev("recovery_listening").i("port", kDevicePort).s("group", "234.4.8.10").emit();
+  return fd;
+}
+
+void recovery_serve(Device& dev, int fd) {
+  const SimOptions& o = dev.opt();
+  uint32_t own = 0, reply_addr = 0;
+  parse_ipv4(o.address, &own);
+  reply_addr = own;
+  if (!o.reply_address.empty()) parse_ipv4(o.reply_address, &reply_addr);
+  unsigned char buf[2048];
+  while (!dev.stop()) {
+    uint32_t from;
+    uint16_t from_port;
+    long n = udp_recv(fd, buf, sizeof buf, &from, &from_port, 100);
+    if (n <= 0) continue;
+    std::string peer = ipv4_text(from) + ":" + std::to_string(from_port);
+    Ev ev("recovery_request");
+    ev.s("from", peer).i("len", n).s("hex", hex(buf, static_cast<size_t>(n)));
+    auto ignore = [&](const std::string& why) { ev.b("answered", false).s("ignored", why).emit(); };
+    if (n != 160) { ignore("length is not 160"); continue; }
+    if (std::memcmp(buf + 4, "RECM", 4) != 0) { ignore("wrong magic"); continue; }
+    int kind = buf[0];
+    ev.i("kind", kind);
+    const char* serial = reinterpret_cast<const char*>(buf + 8);
+    size_t slen = strnlen(serial, 20);
+    ev.raw("serial", serial, slen);
+    if (slen == 20) { ignore("serial not NUL-terminated"); continue; }
+    if (std::string(serial, slen) != o.serial) { ignore("other serial"); continue; }
+    if (!is_loopback(from)) { ignore("requester outside 127.0.0.0/8"); continue; }
+    if (!dev.in_recovery()) { ignore("not in recovery mode"); continue; }
+    if (kind != 0 && kind != 2) { ignore("unknown kind"); continue; }
+
+    FetchRequest req;
+    if (kind == 2) {
+      unsigned port = (buf[28] << 8) | buf[29];
+      const char* name = reinterpret_cast<const char*>(buf + 32);
+      size_t nlen = strnlen(name, 128);
+      ev.i("tftp_port", port).raw("name", name, nlen);
+      if (port == 0 || nlen == 0 || nlen == 128) {
+        check_failed("recovery_request", "start-download request with port 0 or no usable file name");
+        ignore("bad start-download request");
+        continue;
+      }
+      req.server = from;
+      req.server_port = static_cast<uint16_t>(port);
+      req.name.assign(name, nlen);
+      req.local = own;
+      req.multicast = true;
+    }
+    std::string r = recovery_reply(o, reply_addr, kind);
+    bool sent = udp_send(fd, r.data(), r.size(), from, from_port, own);
+    ev.b("answered", true).b("sent", sent).emit();
+    Ev("recovery_reply").s("to", peer).i("len", 100).s("hex", hex(reinterpret_cast<const unsigned char*>(r.data()), 100)).emit();
+    if (kind == 2 && !dev.start_fetch(req)) Ev("recovery_fetch_ignored").s("why", "a transfer is running").emit();
+  }
+  close(fd);
+}
