@@ -34,7 +34,7 @@ const ControlTemplate kTimerControls[] = {
     {2, CTL_BUTTON, 60, 30, 50, 14, 0, "Cancel"},
 };
 const ControlTemplate kTitleControls[] = {
-    {1007, CTL_EDIT, 10, 10, 140, 14, ST_READONLY | ST_MULTILINE, "Line one\r\nLine \"two\""},
+    {1007, CTL_EDIT, 10, 10, 140, 14, ST_READONLY | ST_MULTILINE | ST_NOTABSTOP, ""},
     {1, CTL_DEFAULT_BUTTON, 60, 30, 50, 14, 0, "OK"},
 };
 #define COUNT(a) (int)(sizeof(a) / sizeof(a[0]))
@@ -134,6 +134,7 @@ int timer_proc(ui_window w, UiEvent event, int id) {
 int title_proc(ui_window w, UiEvent event, int id) {
   if (event == UI_OPEN) return 1;
   if (id == 3) {
+    ui_set_item_text(w, 1007, "Line one\r\nLine \"two\" \\ end");
     ui_set_title(w, "Updating QOX@127.0.0.2");
     return 1;
   }
