@@ -39,4 +39,23 @@ wd click "$title" 2 || fail "cannot press Cancel"
 wait_program 60
 [ "$program_rc" = 0 ] || fail "fwpush ended with $program_rc after Cancel"
 wd wait-gone "$title" 10 || fail "the dialog is still shown"
-echo "fwpush warning dialog under wine: ok"
+
+# A second run goes one step further: Continue opens the address dialog, whose icon comes
+# from the program's own resources and whose list holds the PC's address from the lookup
+# of the namespace's host name. Its Cancel ends the run, again with exit code 0.
+start_program "$fwpush" fwpush-address
+wd wait-window "$title" 120 >/dev/null || fail "no warning dialog in the second run"
+wd click "$title" 1 || fail "cannot press Continue"
+i=0
+while [ $i -lt 100 ] && ! wd text "$title" 1017 >/dev/null 2>&1; do i=$((i + 1)); sleep 0.2; done
+wd text "$title" 1017 >/dev/null 2>&1 || fail "no address dialog after Continue"
+wd controls "$title" >"$FW_ARTIFACTS/address-controls.txt"
+[ "$(wd icons "$title")" = "$(printf '%s\tloaded' 65535)" ] || fail "the icon: $(wd icons "$title")"
+[ "$(wd items "$title" 1017 | tr '\n' ,)" = "127.0.0.1," ] || fail "address list: $(wd items "$title" 1017)"
+control_line "$title" 1000 | grep -qi SysIPAddress32 || fail "1000 is not an IP address control"
+sleep 1
+screenshot fwpush-address
+wd click "$title" 2 || fail "cannot press Cancel in the address dialog"
+wait_program 60
+[ "$program_rc" = 0 ] || fail "fwpush ended with $program_rc after Cancel in the address dialog"
+echo "fwpush warning and address dialogs under wine: ok"

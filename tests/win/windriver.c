@@ -18,6 +18,7 @@
  *   windriver items TITLE ID                   entries of a drop-down list, one a line
  *   windriver pick TITLE ID INDEX              CB_SETCURSEL plus CBN_SELCHANGE to the dialog
  *   windriver selected TITLE ID                the selected index of a drop-down list
+ *   windriver icons TITLE                      per icon static: "loaded" or "missing"
  *   windriver resource-size EXE TYPE ID        size of a resource of another module
  * A window is matched by the beginning of its title, among visible top-level windows.
  * Exit status: 0 done, 1 not found / timed out / failed, 2 bad usage. Texts are printed
@@ -114,6 +115,18 @@ static BOOL CALLBACK list_control(HWND hwnd, LPARAM lparam) {
   return TRUE;
 }
 
+static BOOL CALLBACK list_icon(HWND hwnd, LPARAM lparam) {
+  char class_name[32];
+  DWORD_PTR icon = 0;
+  (void)lparam;
+  GetClassNameA(hwnd, class_name, sizeof class_name);
+  if (lstrcmpiA(class_name, "Static") != 0 || (GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+    return TRUE;
+  SendMessageTimeoutA(hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, SEND_LIMIT_MS, &icon);
+  printf("%d\t%s\n", GetDlgCtrlID(hwnd), icon ? "loaded" : "missing");
+  return TRUE;
+}
+
 static int wait_window(const char* prefix, const char* seconds_text, int want_present) {
   int seconds = atoi(seconds_text);
   DWORD start = GetTickCount();
@@ -181,7 +194,7 @@ static int usage(void) {
   fputs("usage: windriver windows | wait-window TITLE SECONDS | wait-gone TITLE SECONDS |\n"
         "  controls TITLE | text TITLE ID | title TITLE | click TITLE ID | command TITLE ID |\n"
         "  close TITLE | set-text TITLE ID TEXT | set-ip TITLE ID A.B.C.D | items TITLE ID |\n"
-        "  pick TITLE ID INDEX | selected TITLE ID | resource-size EXE TYPE ID\n",
+        "  pick TITLE ID INDEX | selected TITLE ID | icons TITLE | resource-size EXE TYPE ID\n",
         stderr);
   return 2;
 }
@@ -206,6 +219,10 @@ int main(int argc, char** argv) {
   if (!(dialog = need_window(argv[2]))) return 1;
   if (strcmp(verb, "controls") == 0 && argc == 3) {
     EnumChildWindows(dialog, list_control, 0);
+    return 0;
+  }
+  if (strcmp(verb, "icons") == 0 && argc == 3) {
+    EnumChildWindows(dialog, list_icon, 0);
     return 0;
   }
   if (strcmp(verb, "title") == 0 && argc == 3) {
