@@ -1,0 +1,375 @@
+// The tty front end: the top-most dialog drawn with ncurses, keys fed back to the engine.
+//
+// Curses is not thread-safe, and the engine reports changes from whatever thread made
+// them, so every curses call happens under g_curses. Lock order is curses, then engine
+// (the engine never calls a hook with its own lock held). One input thread polls the
+// terminal and queues what the keys mean to the focused window; the focused edit's text
+// is kept here as typed, because the owner applies queued input only when it pumps.
+#include "tty_front.h"
+
+#include <ctype.h>
+#include <curses.h>
+#include <poll.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "../posix/frontend.h"
+
+namespace {
+
+// Recursive: a key handled under the lock moves the focus, and the engine reports that
+// change straight back to this front end's hooks on the same thread.
+pthread_mutex_t g_curses = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+bool g_active = false;  // curses is up (false again once the process ends)
+
+// The message box on show, one at a time; its caller waits on g_box_done.
+pthread_mutex_t g_box_turn = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_box_done = PTHREAD_COND_INITIALIZER;
+bool g_box_shown = false;
+char g_box_text[1024];
+char g_box_caption[256];
+
+// The edit being typed into.
+ui_window g_edit_window = UI_NO_WINDOW;
+int g_edit_control = 0;
+char g_edit_text[ENGINE_LIST_TEXT * 4];
+
+void copy_text(char* out, int capacity, const char* text) {
+  snprintf(out, (size_t)capacity, "%s", text ? text : "");
+}
+
+bool is_tab_stop(const EngineControl& c) {
+  if (c.style & ST_NOTABSTOP) return false;
+  return c.kind == CTL_BUTTON || c.kind == CTL_DEFAULT_BUTTON || c.kind == CTL_DROPDOWN ||
+         c.kind == CTL_IPADDRESS || (c.kind == CTL_EDIT && !(c.style & ST_READONLY));
+}
+
+bool is_typing_target(const EngineControl& c) {
+  return c.kind == CTL_IPADDRESS || (c.kind == CTL_EDIT && !(c.style & ST_READONLY));
+}
+
+// Dialog units to cells.
+int cells_x(int du) { return du / 4; }
+int cells_y(int du) { return du / 8; }
+int at_least_one(int n) { return n < 1 ? 1 : n; }
+
+// Writes text into a box of rows x cols at (y, x), breaking at "\r\n"/"\n" and at the width.
+void put_wrapped(int y, int x, int rows, int cols, const char* text) {
+  int row = 0, col = 0;
+  for (const char* p = text; *p && row < rows; p++) {
+    if (*p == '\r') continue;
+    if (*p == '\n' || col >= cols) {
+      row++;
+      col = 0;
+      if (*p == '\n') continue;
+      if (row >= rows) break;
+    }
+    mvaddch(y + row, x + col, (chtype)(unsigned char)*p);
+    col++;
+  }
+}
+
+void draw_control(ui_window window, const EngineControl& c, int oy, int ox, int focus) {
+  int y = oy + cells_y(c.y), x = ox + cells_x(c.x);
+  int cols = at_least_one(cells_x(c.width)), rows = at_least_one(cells_y(c.height));
+  bool focused = c.id == focus && c.id != UI_STATIC_ID;
+  char shown[ENGINE_TEXT_MAX];
+  copy_text(shown, sizeof shown, c.text);
+  if (focused && is_typing_target(c) && window == g_edit_window && c.id == g_edit_control)
+    copy_text(shown, sizeof shown, g_edit_text);
+  if (focused) attron(A_REVERSE);
+  switch (c.kind) {
+    case CTL_LABEL:
+    case CTL_ICON:
+      put_wrapped(y, x, rows, cols, c.kind == CTL_ICON ? "(i)" : shown);
+      break;
+    case CTL_EDIT:
+      if ((c.style & ST_MULTILINE) || (c.style & ST_READONLY)) {
+        put_wrapped(y, x, rows, cols, shown);
+      } else {
+        if (c.style & ST_PASSWORD)
+          for (char* p = shown; *p; p++) *p = '*';
+        if (c.style & ST_UPPERCASE)
+          for (char* p = shown; *p; p++) *p = (char)toupper((unsigned char)*p);
+        int len = (int)strlen(shown);
+        const char* tail = len > cols - 2 ? shown + len - (cols - 2) : shown;  // scrolls
+        mvprintw(y, x, "[%-*s]", cols - 2 > 0 ? cols - 2 : 0, tail);
+      }
+      break;
+    case CTL_IPADDRESS:
+      mvprintw(y, x, "[%-*s]", cols - 2 > 0 ? cols - 2 : 0, shown);
+      break;
+    case CTL_BUTTON:
+    case CTL_DEFAULT_BUTTON: {
+      char label[64];
+      // '&' marks a mnemonic in a button text; the terminal shows it plain.
+      int n = 0;
+      for (const char* p = c.text; *p && n < (int)sizeof label - 1; p++)
+        if (*p != '&') label[n++] = *p;
+      label[n] = 0;
+      if (c.kind == CTL_DEFAULT_BUTTON)
+        mvprintw(y, x, "[>%s<]", label);
+      else
+        mvprintw(y, x, "[ %s ]", label);
+      break;
+    }
+    case CTL_PROGRESS: {
+      int inner = cols - 2 > 1 ? cols - 2 : 1;
+      int span = c.high - c.low;
+      int filled = span > 0 ? (int)((long long)(c.position - c.low) * inner / span) : 0;
+      mvaddch(y, x, '[');
+      for (int i = 0; i < inner; i++) addch(i < filled ? '#' : ' ');
+      addch(']');
+      break;
+    }
+    case CTL_DROPDOWN:
+      mvprintw(y, x, "[%-*s v]", cols - 4 > 0 ? cols - 4 : 0, shown);
+      break;
+  }
+  if (focused) attroff(A_REVERSE);
+}
+
+// Curses lock held.
+void draw_box(int y, int x, int h, int w, const char* title) {
+  for (int r = 0; r < h; r++) mvhline(y + r, x, ' ', w);
+  mvaddch(y, x, ACS_ULCORNER);
+  mvhline(y, x + 1, ACS_HLINE, w - 2);
+  mvaddch(y, x + w - 1, ACS_URCORNER);
+  mvvline(y + 1, x, ACS_VLINE, h - 2);
+  mvvline(y + 1, x + w - 1, ACS_VLINE, h - 2);
+  mvaddch(y + h - 1, x, ACS_LLCORNER);
+  mvhline(y + h - 1, x + 1, ACS_HLINE, w - 2);
+  mvaddch(y + h - 1, x + w - 1, ACS_LRCORNER);
+  if (title && *title) mvprintw(y, x + 2, " %.*s ", w - 6 > 0 ? w - 6 : 0, title);
+}
+
+// Curses lock held.
+void redraw_locked(void) {
+  if (!g_active) return;
+  erase();
+  ui_window top = engine_top_window();
+  EngineWindowInfo info;
+  static EngineControl c;  // big; only ever used under g_curses
+  if (top != UI_NO_WINDOW && engine_window_info(top, &info)) {
+    // The template size, from the first control's view of the window: the engine keeps
+    // pixels (6 x 13 per 4 x 8 dialog units), the terminal wants dialog units / 4 and / 8.
+    int w_du = (info.right - info.left) * 4 / 6, h_du = (info.bottom - info.top) * 8 / 13;
+    int w = cells_x(w_du) + 2, h = cells_y(h_du) + 3;
+    if (w > COLS) w = COLS;
+    if (h > LINES) h = LINES;
+    int y = (LINES - h) / 2, x = (COLS - w) / 2;
+    draw_box(y, x, h, w, info.title);
+    for (int i = 0; i < info.control_count; i++)
+      if (engine_control(top, i, &c)) draw_control(top, c, y + 1, x + 1, info.focus);
+  }
+  if (g_box_shown) {
+    int text_w = 0, line_w = 0, lines = 1;
+    for (const char* p = g_box_text; *p; p++) {
+      if (*p == '\n') {
+        lines++;
+        line_w = 0;
+      } else if (*p != '\r' && ++line_w > text_w) {
+        text_w = line_w;
+      }
+    }
+    int w = text_w + 4;
+    if (w < (int)strlen(g_box_caption) + 8) w = (int)strlen(g_box_caption) + 8;
+    if (w < 12) w = 12;
+    if (w > COLS) w = COLS;
+    int h = lines + 4;
+    if (h > LINES) h = LINES;
+    int y = (LINES - h) / 2, x = (COLS - w) / 2;
+    draw_box(y, x, h, w, g_box_caption);
+    put_wrapped(y + 1, x + 2, h - 3, w - 4, g_box_text);
+    attron(A_REVERSE);
+    mvprintw(y + h - 2, x + (w - 6) / 2, "[ OK ]");
+    attroff(A_REVERSE);
+  }
+  refresh();
+}
+
+void redraw(void) {
+  pthread_mutex_lock(&g_curses);
+  redraw_locked();
+  pthread_mutex_unlock(&g_curses);
+}
+
+void on_opened(ui_window, const DialogTemplate*) { redraw(); }
+void on_changed(ui_window) { redraw(); }
+void on_closed(ui_window) { redraw(); }
+
+void on_item(ui_window window, const UiChange* change) {
+  // The program changed the text being typed (or moved the focus): start from its text.
+  if ((change->kind == UI_CHANGE_TEXT && !change->from_input) || change->kind == UI_CHANGE_FOCUS) {
+    pthread_mutex_lock(&g_curses);
+    if (window == g_edit_window && (change->kind == UI_CHANGE_FOCUS || change->control == g_edit_control))
+      g_edit_window = UI_NO_WINDOW;
+    pthread_mutex_unlock(&g_curses);
+  }
+}
+
+void on_message_box(ui_window, const char* text, const char* caption) {
+  pthread_mutex_lock(&g_box_turn);  // one box at a time
+  pthread_mutex_lock(&g_curses);
+  copy_text(g_box_text, sizeof g_box_text, text);
+  copy_text(g_box_caption, sizeof g_box_caption, caption);
+  g_box_shown = true;
+  redraw_locked();
+  while (g_box_shown && g_active) pthread_cond_wait(&g_box_done, &g_curses);
+  g_box_shown = false;
+  redraw_locked();
+  pthread_mutex_unlock(&g_curses);
+  pthread_mutex_unlock(&g_box_turn);
+}
+
+void on_ending(int) {
+  pthread_mutex_lock(&g_curses);
+  if (g_active) {
+    g_active = false;
+    endwin();
+  }
+  pthread_cond_broadcast(&g_box_done);
+  pthread_mutex_unlock(&g_curses);
+}
+
+const FrontEnd g_front_end = {on_opened, on_changed, on_closed, on_message_box, on_ending, on_item};
+
+// --- keys (input thread, curses lock held) ---
+
+static EngineControl g_key_control;  // only used under g_curses
+
+// Index of the focused control in the top window, -1 when none.
+int focused_index(ui_window top, const EngineWindowInfo& info) {
+  for (int i = 0; i < info.control_count; i++)
+    if (engine_control(top, i, &g_key_control) && g_key_control.id == info.focus) return i;
+  return -1;
+}
+
+void move_focus(ui_window top, const EngineWindowInfo& info, int step) {
+  int n = info.control_count;
+  if (n == 0) return;
+  int start = focused_index(top, info);
+  for (int k = 1; k <= n; k++) {
+    int i = ((start < 0 ? (step > 0 ? -1 : 0) : start) + step * k + n * 2) % n;
+    if (engine_control(top, i, &g_key_control) && is_tab_stop(g_key_control)) {
+      engine_input_focus(top, g_key_control.id);
+      return;
+    }
+  }
+}
+
+void press_enter(ui_window top, const EngineWindowInfo& info) {
+  int index = focused_index(top, info);
+  if (index >= 0 && engine_control(top, index, &g_key_control) &&
+      (g_key_control.kind == CTL_BUTTON || g_key_control.kind == CTL_DEFAULT_BUTTON)) {
+    engine_input_command(top, g_key_control.id);
+    return;
+  }
+  for (int i = 0; i < info.control_count; i++)
+    if (engine_control(top, i, &g_key_control) && g_key_control.kind == CTL_DEFAULT_BUTTON) {
+      engine_input_command(top, g_key_control.id);
+      return;
+    }
+  engine_input_command(top, 1);
+}
+
+void type_key(ui_window top, const EngineWindowInfo& info, int key) {
+  int index = focused_index(top, info);
+  if (index < 0 || !engine_control(top, index, &g_key_control)) return;
+  const EngineControl& c = g_key_control;
+  if (c.kind == CTL_DROPDOWN) {
+    int next = c.selected + (key == KEY_UP ? -1 : key == KEY_DOWN ? 1 : 0);
+    if (next != c.selected && next >= 0 && next < c.list_count) engine_input_select(top, c.id, next);
+    return;
+  }
+  if (!is_typing_target(c)) return;
+  if (g_edit_window != top || g_edit_control != c.id) {
+    g_edit_window = top;
+    g_edit_control = c.id;
+    // A blank address control reads 0.0.0.0; the user starts from nothing.
+    copy_text(g_edit_text, sizeof g_edit_text,
+              c.kind == CTL_IPADDRESS && strcmp(c.text, "0.0.0.0") == 0 ? "" : c.text);
+  }
+  int len = (int)strlen(g_edit_text);
+  if (key == KEY_BACKSPACE || key == 127 || key == 8) {
+    if (len == 0) return;
+    g_edit_text[len - 1] = 0;
+  } else if (key >= 32 && key < 127 && len < (int)sizeof g_edit_text - 1) {
+    if (c.kind == CTL_IPADDRESS && !isdigit(key) && key != '.') return;
+    g_edit_text[len] = (char)((c.style & ST_UPPERCASE) ? toupper(key) : key);
+    g_edit_text[len + 1] = 0;
+  } else {
+    return;
+  }
+  engine_input_set_text(top, c.id, g_edit_text);
+}
+
+void handle_key(int key) {
+  if (g_box_shown) {
+    if (key == '\n' || key == '\r' || key == KEY_ENTER || key == 27 || key == ' ') {
+      g_box_shown = false;
+      pthread_cond_broadcast(&g_box_done);
+    }
+    return;
+  }
+  ui_window top = engine_top_window();
+  EngineWindowInfo info;
+  if (top == UI_NO_WINDOW || !engine_window_info(top, &info)) return;
+  if (key == '\t') move_focus(top, info, 1);
+  else if (key == KEY_BTAB) move_focus(top, info, -1);
+  else if (key == '\n' || key == '\r' || key == KEY_ENTER) press_enter(top, info);
+  else if (key == 27) engine_input_command(top, 2);  // Esc: Cancel, like the close box
+  else type_key(top, info, key);
+}
+
+void* input_thread(void*) {
+  for (;;) {
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    poll(&p, 1, 100);
+    pthread_mutex_lock(&g_curses);
+    if (!g_active) {
+      pthread_mutex_unlock(&g_curses);
+      return nullptr;
+    }
+    bool any = false;
+    for (int key = getch(); key != ERR; key = getch()) {
+      if (key != KEY_RESIZE) handle_key(key);
+      any = true;
+    }
+    if (any) redraw_locked();
+    pthread_mutex_unlock(&g_curses);
+  }
+}
+
+}  // namespace
+
+bool tty_start(void) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    fprintf(stderr, "this program needs a terminal\n");
+    return false;
+  }
+  set_escdelay(25);
+  if (!newterm(nullptr, stdout, stdin)) {
+    fprintf(stderr, "cannot start the terminal (is TERM set?)\n");
+    return false;
+  }
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  g_active = true;
+  frontend_install(&g_front_end);
+  pthread_t id;
+  if (pthread_create(&id, nullptr, input_thread, nullptr) != 0) {
+    endwin();
+    fprintf(stderr, "cannot start the input thread\n");
+    return false;
+  }
+  pthread_detach(id);
+  redraw();
+  return true;
+}
