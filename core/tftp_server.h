@@ -69,7 +69,10 @@ void send_data_block(net_socket socket, unsigned char* packet, const unsigned ch
 extern const char tftp_waiting_text[];
 
 // Called on the listener thread after a transfer: failed is 0 after the last ACK, 1 after
-// a timeout (fwpush). Set by the wizard before the listener starts.
+// a timeout (fwpush). Set by the wizard before the listener starts. The hook owns
+// session->upload_dialog from then on (it destroys it); fwrescue's hook ends the process
+// (the socket is already closed then), fwpush's returns. Without a hook the session just
+// destroys the upload dialog.
 typedef void (*tftp_finish_hook)(TftpSession* session, int failed);
 void tftp_set_finish_hook(tftp_finish_hook hook);
 
