@@ -15,3 +15,13 @@ target_link_libraries(foundation_unit_test PRIVATE
 add_dependencies(foundation_unit_test fw_images)
 add_test(NAME foundation_unit COMMAND foundation_unit_test)
 set_tests_properties(foundation_unit PROPERTIES LABELS unit)
+# The embedding itself: the test binary carries the generated image as resource 726 and
+# a small image as 319, the way the programs do.
+set(foundation_small_image ${CMAKE_CURRENT_BINARY_DIR}/foundation_small.bin)
+add_custom_command(OUTPUT ${foundation_small_image}
+  COMMAND ${FW_MAKE_IMAGE} image ${foundation_small_image} "QoX4202 FiRmWaRe" "5.1.0(TR001)" 128
+  DEPENDS ${FW_MAKE_IMAGE} VERBATIM)
+add_custom_target(foundation_small_image DEPENDS ${foundation_small_image})
+fw_embed_resources(foundation_unit_test RESOURCE 726 ${FW_GENERATED_IMAGE}
+                                        RESOURCE 319 ${foundation_small_image})
+add_dependencies(foundation_unit_test foundation_small_image)

@@ -141,3 +141,23 @@ TEST(FirmwareHeader, VersionStaysInsideTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmbeddedImage, FoundByIdWithItsBytes) {
+  FirmwareImage fw;
+  ASSERT_EQ(load_firmware_image(726, &fw), IMAGE_LOADED);
+  EXPECT_EQ(fw.size, 1000458u);
+  EXPECT_STREQ(fw.version, "5.2.13(GW002)");
+  EXPECT_EQ(std::vector<unsigned char>(fw.data, fw.data + fw.size), read_file(FW_GENERATED_IMAGE));
+
+  ASSERT_EQ(load_firmware_image(319, &fw), IMAGE_LOADED);  // exactly the header, no more
+  EXPECT_EQ(fw.size, 128u);
+  EXPECT_STREQ(fw.version, "5.1.0(TR001)");
+  EXPECT_EQ(memcmp(fw.header, "QoX4202", 7), 0);
+
+  EXPECT_EQ(load_firmware_image(112, &fw), IMAGE_MISSING);
+  EXPECT_EQ(fw.data, nullptr);
+}
+
+}  // namespace
