@@ -46,6 +46,10 @@ static bool open_recovery_socket(uint32_t local_address) {
     setup_failed("setsockopt failed! Error: %d", error);
     return false;
   }
+  // Where the platform had to bind the wildcard address, the requests must still leave
+  // from the chosen interface's address: the device answers whoever asked. A failure here
+  // leaves the system's choice, which is what the plain bind would have given anyway.
+  net_group_source(s, local_address);
   g_app.recovery_socket = s;
   recovery_socket_open = true;
   return true;

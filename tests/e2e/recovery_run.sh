@@ -61,7 +61,7 @@ wait_ready() {
 sim() {
   "$QOXSIM" --address 127.0.0.2 --recovery --serial "$SERIAL" "$@" >"$PEERLOG" 2>&1 &
   peer_pid=$!
-  wait_ready "$PEERLOG" '^ready'
+  wait_ready "$PEERLOG" '"event":"ready"'
 }
 
 # peer [recovery_peer options]
@@ -72,10 +72,11 @@ peer() {
 }
 
 # run: the script on standard input; a generous script timeout guards against a hang.
+# It runs at the end of a pipe, in a subshell, so the exit code goes through a file.
 run() {
   { echo "timeout 240"; cat; } >"$work/script"
   "$FWRESCUE" "$work/script" 2>"$TRANSCRIPT" >/dev/null </dev/null
-  RC=$?
+  echo $? >"$work/rc"
 }
 
 expect() {
@@ -96,6 +97,7 @@ expect_order() {
   done
 }
 expect_exit() {
+  RC=$(cat "$work/rc" 2>/dev/null)
   [ "$RC" = 0 ] || fail "exit code $RC"
   last=$(tail -n 1 "$TRANSCRIPT")
   [ "$last" = "exit 0" ] || fail "last transcript line is '$last', not 'exit 0'"
@@ -123,7 +125,7 @@ EOS
 # A whole recovery against the simulated device: located by its serial, confirmed, told
 # to fetch /qox1234.bin from the listener, image delivered through the group, success.
 case_whole() {
-  sim --expect-image "$IMAGE" --multicast || return
+  sim --expect-image "$IMAGE" --expect-transfer || return
   {
     echo "clock 20"
     echo "random 4660"
@@ -141,9 +143,12 @@ case_whole() {
   expect 'text 103 1005 "1.0.1"'
   expect "title 111 \"QOX@$SERIAL Upgrade Successful!\""
   expect_not 'msgbox'
-  expect_log '"event":"recovery_request".*"kind":0'
-  expect_log '"event":"recovery_request".*"kind":2.*"file":"/qox1234.bin"'
-  expect_log '"event":"transfer_done"'
+  expect_log "\"event\":\"recovery_request\".*\"kind\":0,\"serial\":\"$SERIAL\",\"answered\":true"
+  expect_log "\"event\":\"recovery_request\".*\"kind\":2,\"serial\":\"$SERIAL\",\"tftp_port\":[1-9][0-9]*,\"name\":\"/qox1234.bin\",\"answered\":true"
+  expect_log '"event":"tftp_start".*"name":"/qox1234.bin".*"multicast":true'
+  expect_log '"event":"tftp_rx".*"op":"OACK"'
+  expect_log '"event":"tftp_done".*"complete":true.*"good":true'
+  expect_log '"event":"reflash_done"'
 }
 
 # Nobody answers: five requests, then the recovery failure message.
