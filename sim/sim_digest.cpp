@@ -144,10 +144,13 @@ DigestVerdict DigestGuard::verify(const std::string& head, const std::string& me
   if (value.size() < 7 || !ieq(value.substr(0, 7), "Digest ")) return finish(false, "not a Digest header");
   if (!parse_digest_params(value.substr(7), &d, &q, &err)) return finish(false, "unparsable: " + err);
 
-  std::string nc = d.count("nc") ? d["nc"] : "";
-  ev.s("username", d["username"]).s("uri", d["uri"]).s("nonce", d["nonce"]).s("nc", nc)
-      .s("qop", d["qop"]).s("algorithm", d["algorithm"]).b("algorithm_quoted", q["algorithm"])
-      .b("qop_quoted", q["qop"]).s("cnonce", d["cnonce"]);
+  // Look-ups that never add a key, so "absent" stays absent.
+  auto get = [&](const char* k) { auto it = d.find(k); return it == d.end() ? std::string() : it->second; };
+  auto was_quoted = [&](const char* k) { auto it = q.find(k); return it != q.end() && it->second; };
+  std::string nc = get("nc");
+  ev.s("username", get("username")).s("uri", get("uri")).s("nonce", get("nonce")).s("nc", nc)
+      .s("qop", get("qop")).s("algorithm", get("algorithm")).b("algorithm_quoted", was_quoted("algorithm"))
+      .b("qop_quoted", was_quoted("qop")).s("cnonce", get("cnonce"));
   for (const char* need : {"username", "realm", "nonce", "uri", "response"})
     if (!d.count(need)) return finish(false, std::string("missing ") + need);
 

@@ -258,6 +258,18 @@ void web_serve(Device& dev) {
       continue;
     }
     if (st == WebState::empty) {
+      // Take the request (1 s at most), then close without a byte: a clean FIN, so the
+      // client reads an empty reply rather than a reset.
+      std::string got;
+      double end = sim_now_ms() + 1000;
+      char buf[4096];
+      while (got.find("\r\n\r\n") == std::string::npos && sim_now_ms() < end && !dev.stop()) {
+        if (!wait_readable(fd, 50)) continue;
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+        else if (n == 0) break;
+      }
+      Ev("http_request").s("peer", peer).i("len", static_cast<long long>(got.size())).s("bytes", got).s("mode", "empty").emit();
       Ev("http_close").s("peer", peer).s("mode", "empty").emit();
       close(fd);
       continue;
