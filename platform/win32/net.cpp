@@ -107,6 +107,9 @@ int net_join_group(net_socket s, uint32_t group, uint32_t interface_address) {
 // the bind address is the interface address itself.
 uint32_t net_group_bind_address(uint32_t local_address) { return local_address; }
 
+// The bind to the interface address already chose where group datagrams leave from.
+int net_group_source(net_socket, uint32_t) { return 0; }
+
 int net_wait_readable(net_socket s, int ms) {
   if (ms < 0) ms = 0;
   unsigned speed = clock_speed();
