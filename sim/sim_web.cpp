@@ -76,9 +76,10 @@ std::string strict_form_problem(const std::string& head) {
   std::string path = first.substr(4, first.size() - 13);
   if (path.empty() || path.find(' ') != std::string::npos) return "bad path";
   size_t p = e1 + 2;
-  if (head.compare(p, 23, "Host: 192.168.2.110\r\n") != 0) return "second line is not Host: 192.168.2.110";
-  p += 21;
-  if (head.compare(p, 22, "Authorization: Digest ") == 0) p = head.find("\r\n", p) + 2;
+  const std::string host = "Host: 192.168.2.110\r\n", auth = "Authorization: Digest ";
+  if (head.compare(p, host.size(), host) != 0) return "second line is not Host: 192.168.2.110";
+  p += host.size();
+  if (head.compare(p, auth.size(), auth) == 0) p = head.find("\r\n", p) + 2;
   if (head.compare(p, std::string::npos, "\r\n") != 0) return "other header lines or bytes after the head";
   return "";
 }

@@ -117,6 +117,41 @@ grep '"event":"digest"' "$T/a.log" | grep -q '"nc":"000000001".*"nc_digits":9.*"
 grep '"event":"digest"' "$T/a.log" | grep -q '"nc":"0000004".*"verified":false' \
   && ok "log: nc 0000004 refused" || bad "log lacks the refused nc 0000004"
 
+# Per-challenge nonces, a nonce good for two requests, nc that must grow.
+start_sim "$T/h.log" --address 127.0.0.8 --run-for 120 --digest-user admin --digest-password pw \
+  --realm QOX --nonce-per-challenge --nonce-max-uses 2 --nc-increasing
+nonce_of() { sed -n 's/^WWW-Authenticate:.* nonce="\([^"]*\)".*/\1/p' "$T/h" | head -n 1; }
+status 127.0.0.8 >/dev/null; n1=$(nonce_of)
+status 127.0.0.8 >/dev/null; n2=$(nonce_of)
+[ -n "$n1" ] && [ "$n1" != "$n2" ] && ok "each bare request gets a new nonce" || bad "nonces '$n1' '$n2'"
+while IFS='|' read -r name want nonce nc; do
+  [ -z "$name" ] && continue
+  check "per-challenge: $name" "$want" "$(status 127.0.0.8 -H "$(prog_line admin pw "$nonce" "" MD5 auth "$nc" 5 "")")"
+done <<TABLE
+nc 1 under the latest nonce|200|$n2|000000001
+nc 1 again (replay)|401|$n2|000000001
+nc 2|200|$n2|000000002
+nc 3: the nonce is used up|401|$n2|000000003
+the earlier nonce|401|$n1|000000004
+TABLE
+grep -q 'stale=TRUE' "$T/h" && ok "  used-up nonce: stale challenge" || bad "  no stale challenge"
+n3=$(nonce_of)
+[ -n "$n3" ] && [ "$n3" != "$n2" ] && ok "  with a new nonce" || bad "  nonce after use-up: '$n3'"
+check "per-challenge: nc 1 under the new nonce" 200 "$(status 127.0.0.8 -H "$(prog_line admin pw "$n3" "" MD5 auth 000000001 5 "")")"
+
+# The programs' exact request: 53 bytes for the status page, nothing but the Host line.
+start_sim "$T/s.log" --address 127.0.0.9 --run-for 120 --strict-requests
+S=$SIM_PID
+check "strict form: exact request" 200 "$(status 127.0.0.9 -H 'Host: 192.168.2.110' -H 'User-Agent:' -H 'Accept:')"
+grep -q '"event":"http_request".*"len":53,"bytes":"GET /admin/advanced HTTP/1.1\\r\\nHost: 192.168.2.110\\r\\n\\r\\n"' "$T/s.log" \
+  && ok "  logged with its 53 exact bytes" || bad "  request bytes not logged as sent"
+stop_pid $S; check "  exit status 0" 0 $RC
+start_sim "$T/s2.log" --address 127.0.0.9 --run-for 120 --strict-requests
+S=$SIM_PID
+status 127.0.0.9 >/dev/null
+grep -q '"check":"http_form"' "$T/s2.log" && ok "strict form: curl's extra header lines are a failed check" || bad "  no http_form failure"
+stop_pid $S; check "  exit status 1" 1 $RC
+
 # Exit status: B saw only good digests; E gets a bad one and must report it.
 check "E: wrong password" 401 "$(status 127.0.0.6 -H "$(prog_line admin bad $N "" MD5 auth 000000001 1 "")")"
 stop_pid $B; check "exit status, only good digests (--require-good-digest)" 0 $RC
