@@ -20,6 +20,13 @@
  *   windriver selected TITLE ID                the selected index of a drop-down list
  *   windriver icons TITLE                      per icon static: "loaded" or "missing"
  *   windriver resource-size EXE TYPE ID        size of a resource of another module
+ *   windriver resource-dump EXE TYPE ID FILE   write the bytes of that resource to FILE
+ *   windriver range TITLE ID                   a progress bar's "low high position"
+ *   windriver watch TITLE SECONDS              follow the titles of visible top-level
+ *                                              windows: print "ms<TAB>title" for each title
+ *                                              not shown in the pass before, until a title
+ *                                              beginning with TITLE shows (exit 0) or time
+ *                                              runs out (exit 1)
  * A window is matched by the beginning of its title, among visible top-level windows.
  * Exit status: 0 done, 1 not found / timed out / failed, 2 bad usage. Texts are printed
  * with \r, \n and \t escaped so every value fits on one line.
@@ -166,6 +173,86 @@ static int resource_size(const char* path, const char* type, const char* id_text
   return 0;
 }
 
+static int resource_dump(const char* path, const char* type, const char* id_text, const char* out_path) {
+  HMODULE module = LoadLibraryExA(path, NULL, LOAD_LIBRARY_AS_DATAFILE);
+  HRSRC found;
+  HGLOBAL loaded;
+  const void* bytes;
+  DWORD size;
+  FILE* out;
+  int rc = 1;
+  if (!module) {
+    fprintf(stderr, "windriver: cannot open %s (error %lu)\n", path, GetLastError());
+    return 1;
+  }
+  found = FindResourceA(module, MAKEINTRESOURCEA(atoi(id_text)), type);
+  loaded = found ? LoadResource(module, found) : NULL;
+  bytes = loaded ? LockResource(loaded) : NULL;
+  size = found ? SizeofResource(module, found) : 0;
+  if (!bytes) {
+    fprintf(stderr, "windriver: %s has no resource %s/%s\n", path, type, id_text);
+  } else if (!(out = fopen(out_path, "wb"))) {
+    fprintf(stderr, "windriver: cannot write %s\n", out_path);
+  } else {
+    if (fwrite(bytes, 1, size, out) == size) rc = 0;
+    if (fclose(out) != 0) rc = 1;
+    if (rc) fprintf(stderr, "windriver: short write to %s\n", out_path);
+  }
+  FreeLibrary(module);
+  return rc;
+}
+
+/* The titles seen in one pass of watch: a transient dialog (the waiting dialog lives only
+ * until the device's read request) is caught by polling often and printing only news. */
+#define WATCH_TITLES 32
+struct Titles {
+  int count;
+  char text[WATCH_TITLES][256];
+};
+
+static BOOL CALLBACK collect_title(HWND hwnd, LPARAM lparam) {
+  struct Titles* titles = (struct Titles*)lparam;
+  if (!IsWindowVisible(hwnd) || titles->count >= WATCH_TITLES) return TRUE;
+  titles->text[titles->count][0] = '\0';
+  GetWindowTextA(hwnd, titles->text[titles->count], sizeof titles->text[0]);
+  if (titles->text[titles->count][0]) titles->count++;
+  return TRUE;
+}
+
+static int has_title(const struct Titles* titles, const char* text) {
+  int i;
+  for (i = 0; i < titles->count; i++)
+    if (strcmp(titles->text[i], text) == 0) return 1;
+  return 0;
+}
+
+static int watch_titles(const char* prefix, const char* seconds_text) {
+  static struct Titles before, now;
+  DWORD start = GetTickCount();
+  DWORD limit = (DWORD)atoi(seconds_text) * 1000u;
+  int i;
+  before.count = 0;
+  for (;;) {
+    int done = 0;
+    now.count = 0;
+    EnumWindows(collect_title, (LPARAM)&now);
+    for (i = 0; i < now.count; i++) {
+      if (!has_title(&before, now.text[i])) {
+        printf("%lu\t", (unsigned long)(GetTickCount() - start));
+        print_escaped(now.text[i]);
+        putchar('\n');
+      }
+      if (strncmp(now.text[i], prefix, strlen(prefix)) == 0) done = 1;
+    }
+    if (done) return 0;
+    before = now;
+    if (GetTickCount() - start >= limit) break;
+    Sleep(2);
+  }
+  fprintf(stderr, "windriver: after %s s no window titled \"%s...\"\n", seconds_text, prefix);
+  return 1;
+}
+
 static int list_items(HWND combo) {
   DWORD_PTR count = 0;
   DWORD_PTR i;
@@ -194,7 +281,8 @@ static int usage(void) {
   fputs("usage: windriver windows | wait-window TITLE SECONDS | wait-gone TITLE SECONDS |\n"
         "  controls TITLE | text TITLE ID | title TITLE | click TITLE ID | command TITLE ID |\n"
         "  close TITLE | set-text TITLE ID TEXT | set-ip TITLE ID A.B.C.D | items TITLE ID |\n"
-        "  pick TITLE ID INDEX | selected TITLE ID | icons TITLE | resource-size EXE TYPE ID\n",
+        "  pick TITLE ID INDEX | selected TITLE ID | icons TITLE | resource-size EXE TYPE ID |\n"
+        "  resource-dump EXE TYPE ID FILE | range TITLE ID | watch TITLE SECONDS\n",
         stderr);
   return 2;
 }
@@ -214,6 +302,9 @@ int main(int argc, char** argv) {
   if (strcmp(verb, "wait-window") == 0 && argc == 4) return wait_window(argv[2], argv[3], 1);
   if (strcmp(verb, "wait-gone") == 0 && argc == 4) return wait_window(argv[2], argv[3], 0);
   if (strcmp(verb, "resource-size") == 0 && argc == 5) return resource_size(argv[2], argv[3], argv[4]);
+  if (strcmp(verb, "resource-dump") == 0 && argc == 6)
+    return resource_dump(argv[2], argv[3], argv[4], argv[5]);
+  if (strcmp(verb, "watch") == 0 && argc == 4) return watch_titles(argv[2], argv[3]);
   if (argc < 3) return usage();
 
   if (!(dialog = need_window(argv[2]))) return 1;
@@ -270,6 +361,16 @@ int main(int argc, char** argv) {
                : 1;
   }
   if (strcmp(verb, "items") == 0 && argc == 4) return list_items(control);
+  if (strcmp(verb, "range") == 0 && argc == 4) {
+    /* With no PBRANGE pointer the bar returns each limit itself: nothing crosses processes. */
+    DWORD_PTR low = 0, high = 0, position = 0;
+    if (!SendMessageTimeoutA(control, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, SEND_LIMIT_MS, &low) ||
+        !SendMessageTimeoutA(control, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, SEND_LIMIT_MS, &high) ||
+        !SendMessageTimeoutA(control, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, SEND_LIMIT_MS, &position))
+      return 1;
+    printf("%d %d %d\n", (int)(LRESULT)low, (int)(LRESULT)high, (int)(LRESULT)position);
+    return 0;
+  }
   if (strcmp(verb, "selected") == 0 && argc == 4) {
     if (!SendMessageTimeoutA(control, CB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, SEND_LIMIT_MS, &result)) return 1;
     printf("%d\n", (int)(LRESULT)result);
