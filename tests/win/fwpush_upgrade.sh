@@ -40,8 +40,11 @@ image_sha=$(sha256sum "$image" | cut -d' ' -f1)
 version=$(dd if="$image" bs=1 skip=92 count=32 2>/dev/null | tr '\000' '\n' | head -1)
 [ "$version" = "5.2.13(GW002)" ] || fail "the image's version text is \"$version\""
 
+# Under Xvfb without a window manager every dialog that goes away holds its thread about
+# 2 s (measured: the waiting dialog's end delays the answer to the read request by 2 s), so
+# the device re-sends its request a few times; it gets retries enough for a loaded machine.
 start_sim "$qoxsim" "$simlog" --address "$device" --expect-image "$image" --expect-transfer \
-  --reflash-ms 3000 --strict-requests --require-good-digest \
+  --reflash-ms 3000 --tftp-retries 30 --strict-requests --require-good-digest \
   --product QOX-5102 --serial QX0000123456 --software "5.2.5(GW001)" --hardware 1.0.1 \
   --mac 00:0E:08:1A:2B:3C
 
