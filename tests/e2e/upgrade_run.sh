@@ -88,7 +88,7 @@ wait_ready() {
 # run PROGRAM: the script comes on standard input; a generous script timeout guards
 # against a hang (the transcript then says "timeout" and the exit code is 3).
 run() {
-  { echo "timeout 240"; cat; } >"$work/script"
+  { echo "timeout 150"; cat; } >"$work/script"
   "$(program_path "$1")" "$work/script" 2>"$TRANSCRIPT" >/dev/null </dev/null
   RC=$?
 }
