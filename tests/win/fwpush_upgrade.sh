@@ -138,6 +138,8 @@ poll_ms=$(grep -E '"event":"http_request"' "$simlog" | sed -n 's/.*"t_ms":\([0-9
 [ -n "$poll_ms" ] || fail "no status request after the transfer"
 # A lower bound only: a loaded machine can make the wait longer, never shorter.
 [ $((poll_ms - done_ms)) -ge 34000 ] || fail "the first poll came $((poll_ms - done_ms)) ms after the transfer, before the 34.976 s wait"
+# An upgrade sends nothing to a group: everything goes to the device's own address.
+[ "$(ip_counter OutMcastPkts)" = 0 ] || fail "$(ip_counter OutMcastPkts) datagrams went to a group during an upgrade"
 stop_sim
 [ "$sim_rc" = 0 ] || fail "qoxsim's own checks failed (exit status $sim_rc)"
 echo "fwpush.exe upgraded the simulated device under wine: ok"

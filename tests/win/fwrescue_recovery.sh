@@ -120,6 +120,11 @@ poll_ms=$(grep -E '"event":"http_request".*"len":53,"bytes":"GET /admin/advanced
   sed -n 's/.*"t_ms":\([0-9]*\).*/\1/p' | head -1)
 [ -n "$poll_ms" ] || fail "no 53-byte status request after the recovery"
 [ $((poll_ms - done_ms)) -ge 49000 ] || fail "the poll came $((poll_ms - done_ms)) ms after the transfer, before the 49.984 s wait"
+# The image went to the group, not to the device's own address: the namespace's multicast
+# counters hold all the DATA blocks (the recovery requests add only a few hundred bytes).
+mcast_pkts=$(ip_counter OutMcastPkts) mcast_octets=$(ip_counter OutMcastOctets)
+[ "$mcast_pkts" -ge 1956 ] && [ "$mcast_octets" -ge 1000458 ] ||
+  fail "only $mcast_pkts datagrams / $mcast_octets bytes were sent to a group: the image did not go through it"
 stop_sim
 [ "$sim_rc" = 0 ] || fail "qoxsim's own checks failed (exit status $sim_rc)"
-echo "fwrescue.exe recovered the simulated device under wine: ok"
+echo "fwrescue.exe recovered the simulated device under wine ($mcast_pkts datagrams, $mcast_octets bytes to the group): ok"

@@ -135,3 +135,11 @@ wait_control() {
     sleep 0.2
   done
 }
+
+# ip_counter NAME: one IpExt counter of this network namespace (/proc/net/netstat), such
+# as OutMcastPkts or OutMcastOctets. The namespace is the test's own, so every datagram
+# counted there is the test's.
+ip_counter() {
+  awk -v name="$1" '/^IpExt:/ { if (!seen) { for (i = 2; i <= NF; i++) col[$i] = i; seen = 1; next }
+                                  print $(col[name]); exit }' /proc/net/netstat
+}
