@@ -92,17 +92,18 @@ static const ControlTemplate kWaiting[] = {
     {IDC_CANCEL, CTL_BUTTON, 122, 111, 50, 14, 0, "Cancel"},
 };
 
-// The web address labels are neutral placeholders of this build.
+// The web address labels are neutral placeholders of this build. The texts are not tab
+// stops, so OK has the focus when the dialog opens.
 static const ControlTemplate kSuccess[] = {
-    {IDC_INTRO_TEXT, CTL_EDIT, 12, 8, 150, 30, RO_TEXT, ""},
-    {IDC_SUCCESS_VERSION, CTL_EDIT, 44, 44, 85, 14, ST_READONLY | ST_CENTER | ST_BORDER, ""},
+    {IDC_INTRO_TEXT, CTL_EDIT, 12, 8, 150, 30, RO_TEXT | ST_NOTABSTOP, ""},
+    {IDC_SUCCESS_VERSION, CTL_EDIT, 44, 44, 85, 14, ST_READONLY | ST_CENTER | ST_BORDER | ST_NOTABSTOP, ""},
     {STATIC_ID, CTL_LABEL, 10, 66, 154, 8, ST_CENTER, "www.qox-devices.example"},
     {IDC_OK, CTL_DEFAULT_BUTTON, 62, 95, 50, 14, 0, "OK"},
 };
 
 static const ControlTemplate kSuccessWide[] = {
-    {IDC_INTRO_TEXT, CTL_EDIT, 12, 8, 147, 30, RO_TEXT, ""},
-    {IDC_SUCCESS_VERSION, CTL_EDIT, 25, 44, 121, 14, ST_READONLY | ST_CENTER | ST_BORDER, ""},
+    {IDC_INTRO_TEXT, CTL_EDIT, 12, 8, 147, 30, RO_TEXT | ST_NOTABSTOP, ""},
+    {IDC_SUCCESS_VERSION, CTL_EDIT, 25, 44, 121, 14, ST_READONLY | ST_CENTER | ST_BORDER | ST_NOTABSTOP, ""},
     {STATIC_ID, CTL_LABEL, 10, 68, 151, 8, ST_CENTER, "support.qox-devices.example"},
     {IDC_OK, CTL_DEFAULT_BUTTON, 60, 100, 50, 14, 0, "OK"},
 };
