@@ -89,10 +89,19 @@ void run_tftp_session(TftpSession* session) {
   int idle = 0;
   int ticks = 0;
   bool done = false;
+  // Whether this pass reads the socket. A receive that finds nothing costs a system call,
+  // so after a wait that timed out the pass goes straight to the pump and the next wait,
+  // which returns the moment a datagram lands. Right after a send we do read at once:
+  // measured on loopback, the peer's reply is usually queued by the time our send returns
+  // (it ran while we sent), and reading first is then one call instead of a wait and a read.
+  bool try_receive = true;
   while (!done) {
     int opcode = 0;
     SockAddr from;
-    int length = net_recvfrom(session->socket, session->packet, TFTP_PACKET_SIZE, &from);
+    int length = -1;
+    if (try_receive)
+      length = net_recvfrom(session->socket, session->packet, TFTP_PACKET_SIZE, &from);
+    try_receive = length > 0;
     if (length > 0) {
       uint32_t address;
       uint16_t port;
@@ -121,12 +130,13 @@ void run_tftp_session(TftpSession* session) {
                                            ? session->last_block_length
                                            : (uint32_t)TFTP_BLOCK_SIZE;
       send_outstanding(session, &destination);
+      try_receive = true;
       continue;
     }
 
     // Idle pass. Waiting on the socket instead of sleeping lets the next ACK through at
     // once; the pass still lasts at most a millisecond, so ticks keep their length.
-    net_wait_readable(session->socket, 1);
+    try_receive = net_wait_readable(session->socket, 1) != 0;
     if (++idle < IDLE_PASSES_PER_TICK) continue;
     idle = 0;
     if (++ticks >= g_variant->tftp_tick_limit) break;
