@@ -9,10 +9,12 @@
 
 #include <ctype.h>
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "../posix/frontend.h"
@@ -23,6 +25,23 @@ namespace {
 // change straight back to this front end's hooks on the same thread.
 pthread_mutex_t g_curses = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 bool g_active = false;  // curses is up (false again once the process ends)
+
+// Changes from the program come per acknowledged TFTP block, hundreds a second; drawing
+// the whole screen for each would cost the transfer more than the network does. A change
+// draws at once only when the last drawing is older than this; otherwise it leaves the
+// screen dirty and the input thread draws it within this much time.
+enum { REDRAW_INTERVAL_MS = 30 };
+bool g_dirty = false;
+long long g_last_redraw_ms = 0;
+// Wakes the input thread out of its wait for keys when the screen turns dirty (one byte
+// per dirty period, so at most one write every REDRAW_INTERVAL_MS).
+int g_wake[2] = {-1, -1};
+
+long long now_ms(void) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
 
 // The message box on show, one at a time; its caller waits on g_box_done.
 pthread_mutex_t g_box_turn = PTHREAD_MUTEX_INITIALIZER;
@@ -148,6 +167,8 @@ void draw_box(int y, int x, int h, int w, const char* title) {
 // Curses lock held.
 void redraw_locked(void) {
   if (!g_active) return;
+  g_dirty = false;
+  g_last_redraw_ms = now_ms();
   erase();
   ui_window top = engine_top_window();
   EngineWindowInfo info;
@@ -196,8 +217,26 @@ void redraw(void) {
   pthread_mutex_unlock(&g_curses);
 }
 
+// Curses lock held: draws now if the last drawing is old enough, else leaves it to the
+// input thread.
+void redraw_soon_locked(void) {
+  if (now_ms() - g_last_redraw_ms >= REDRAW_INTERVAL_MS) {
+    redraw_locked();
+  } else if (!g_dirty) {
+    g_dirty = true;
+    char byte = 1;
+    if (g_wake[1] >= 0 && write(g_wake[1], &byte, 1) < 0) {
+      // A full pipe already holds a wake-up.
+    }
+  }
+}
+
 void on_opened(ui_window, const DialogTemplate*) { redraw(); }
-void on_changed(ui_window) { redraw(); }
+void on_changed(ui_window) {
+  pthread_mutex_lock(&g_curses);
+  redraw_soon_locked();
+  pthread_mutex_unlock(&g_curses);
+}
 void on_closed(ui_window) { redraw(); }
 
 void on_item(ui_window window, const UiChange* change) {
@@ -326,8 +365,22 @@ void handle_key(int key) {
 
 void* input_thread(void*) {
   for (;;) {
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
-    poll(&p, 1, 100);
+    pthread_mutex_lock(&g_curses);
+    // A dirty screen is due at most REDRAW_INTERVAL_MS after the last drawing.
+    int wait = 100;
+    if (g_dirty) {
+      long long left = g_last_redraw_ms + REDRAW_INTERVAL_MS - now_ms();
+      wait = left < 0 ? 0 : (int)left;
+    }
+    pthread_mutex_unlock(&g_curses);
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    poll(p, g_wake[0] >= 0 ? 2 : 1, wait);
+    if (g_wake[0] >= 0 && (p[1].revents & POLLIN)) {
+      char drain[64];
+      if (read(g_wake[0], drain, sizeof drain) < 0) {
+        // Nothing to drain: another wake-up was already taken.
+      }
+    }
     pthread_mutex_lock(&g_curses);
     if (!g_active) {
       pthread_mutex_unlock(&g_curses);
@@ -338,7 +391,10 @@ void* input_thread(void*) {
       if (key != KEY_RESIZE) handle_key(key);
       any = true;
     }
-    if (any) redraw_locked();
+    if (any)
+      redraw_locked();
+    else if (g_dirty)
+      redraw_soon_locked();
     pthread_mutex_unlock(&g_curses);
   }
 }
@@ -361,6 +417,7 @@ bool tty_start(void) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   curs_set(0);
+  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   g_active = true;
   frontend_install(&g_front_end);
   pthread_t id;
