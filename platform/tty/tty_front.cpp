@@ -55,8 +55,17 @@ ui_window g_edit_window = UI_NO_WINDOW;
 int g_edit_control = 0;
 char g_edit_text[ENGINE_LIST_TEXT * 4];
 
+// Bounded copy; the source may be longer than the room (it is then cut).
 void copy_text(char* out, int capacity, const char* text) {
-  snprintf(out, (size_t)capacity, "%s", text ? text : "");
+  if (capacity <= 0) return;
+  int n = 0;
+  if (text != nullptr) {
+    while (n < capacity - 1 && text[n] != '\0') {
+      out[n] = text[n];
+      n++;
+    }
+  }
+  out[n] = '\0';
 }
 
 bool is_tab_stop(const EngineControl& c) {
