@@ -15,6 +15,8 @@ image=$3
 command -v tmux >/dev/null 2>&1 || { echo "tmux missing; skipping"; exit 77; }
 
 socket=fwpush-upgrade-$$
+# The server leaves its socket file behind when killed; it is removed here too.
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
 work=$(mktemp -d)
 simlog=$work/sim.log
 sim_pid=
@@ -36,6 +38,7 @@ stop_sim() {
 }
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "$socket_file"
   stop_sim
   rm -rf "$work"
 }
@@ -48,18 +51,21 @@ fail() {
   echo "FAIL: $*" >&2
   echo "--- the screen was:" >&2
   screen >&2
-  echo "--- the device's log:" >&2
-  cut -c1-300 "$simlog" >&2
+  echo "--- the device's log (without the packets):" >&2
+  grep -v '"event":"tftp_[rt]x"' "$simlog" | cut -c1-300 >&2
   exit 1
 }
 
 # wait_for SECONDS TEXT...: until the screen shows every TEXT at once (5 polls a second).
+# An error message box ends the wait (and the test) at once.
 wait_for() {
   limit=$(($1 * 5))
   shift
   i=0
   while [ $i -lt $limit ]; do
     shot=$(screen)
+    printf '%s\n' "$shot" | grep -qF -e "Upgrade Failed" -e " Error " &&
+      fail "fwpush shows an error message"
     all=1
     for text in "$@"; do
       printf '%s\n' "$shot" | grep -qF -- "$text" || { all=0; break; }
