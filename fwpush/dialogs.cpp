@@ -4,14 +4,8 @@
 #include "program.h"
 
 #include "ids.h"
+#include "../wizard/shared_templates.h"
 
-#define COUNT(a) (int)(sizeof(a) / sizeof((a)[0]))
-
-static const char kFont[] = "MS Sans Serif";
-enum {
-  RO_TEXT = ST_READONLY | ST_MULTILINE,  // read-only multi-line edit, no border
-  RO_FIELD = ST_READONLY | ST_BORDER     // read-only edit with border
-};
 #define ICON_ID "286"
 #define STATIC_ID UI_STATIC_ID
 
@@ -26,23 +20,6 @@ static const ControlTemplate kAddress[] = {
     {STATIC_ID, CTL_LABEL, 9, 156, 52, 8, 0, "Your IP Address"},
     {STATIC_ID, CTL_ICON, 119, 18, 20, 20, 0, ICON_ID},
     {IDC_IP_ADDRESS, CTL_IPADDRESS, 26, 103, 109, 15, 0, ""},
-};
-
-static const ControlTemplate kWarning[] = {
-    {IDC_WARNING_TEXT, CTL_EDIT, 12, 13, 189, 95, RO_TEXT | ST_NOTABSTOP, ""},
-    {IDC_OK, CTL_BUTTON, 41, 116, 50, 14, 0, "Continue"},
-    {IDC_CANCEL, CTL_DEFAULT_BUTTON, 109, 116, 50, 14, 0, "Cancel"},
-};
-
-static const ControlTemplate kPassword[] = {
-    {IDC_INTRO_TEXT, CTL_EDIT, 15, 9, 165, 152, RO_TEXT, ""},
-    {STATIC_ID, CTL_LABEL, 18, 170, 44, 8, ST_RIGHT, "User"},
-    {IDC_PASSWORD_USER, CTL_EDIT, 68, 168, 85, 14, ST_BORDER | ST_AUTOHSCROLL, ""},
-    {STATIC_ID, CTL_LABEL, 18, 191, 44, 8, ST_RIGHT, "Password"},
-    {IDC_PASSWORD_PASSWORD, CTL_EDIT, 68, 186, 85, 14, ST_PASSWORD | ST_BORDER | ST_AUTOHSCROLL,
-     ""},
-    {IDC_OK, CTL_DEFAULT_BUTTON, 32, 210, 50, 14, 0, "OK"},
-    {IDC_CANCEL, CTL_BUTTON, 104, 210, 50, 14, 0, "Cancel"},
 };
 
 // Confirmation: the buttons come first so "Upgrade" is the first tab stop.
@@ -78,11 +55,6 @@ static const ControlTemplate kConfirmTwoImage[] = {
     {IDC_INTRO_TEXT, CTL_EDIT, 23, 7, 142, 77, RO_TEXT, ""},
 };
 
-static const ControlTemplate kConnecting[] = {
-    {IDC_PROGRESS, CTL_PROGRESS, 22, 10, 141, 14, ST_BORDER, ""},
-    {IDC_CANCEL, CTL_BUTTON, 65, 34, 50, 14, 0, "Cancel"},
-};
-
 static const ControlTemplate kUpload[] = {
     {STATIC_ID, CTL_LABEL, 7, 8, 289, 10, ST_CENTER,
      "Please do not unplug the power of your QOX until the Status Light stops blinking"},
@@ -96,7 +68,7 @@ static const ControlTemplate kWaiting[] = {
     {IDC_CANCEL, CTL_BUTTON, 110, 117, 50, 14, 0, "Cancel"},
 };
 
-// The web address labels are neutral placeholders of this build. The texts are not tab
+// The web address label is a neutral placeholder of this build. The texts are not tab
 // stops, so OK has the focus when the dialog opens.
 static const ControlTemplate kSuccess[] = {
     {IDC_INTRO_TEXT, CTL_EDIT, 12, 8, 147, 30, RO_TEXT | ST_NOTABSTOP, ""},
@@ -105,28 +77,19 @@ static const ControlTemplate kSuccess[] = {
     {IDC_OK, CTL_DEFAULT_BUTTON, 60, 100, 50, 14, 0, "OK"},
 };
 
-static const ControlTemplate kSuccessWide[] = {
-    {IDC_INTRO_TEXT, CTL_EDIT, 12, 8, 147, 30, RO_TEXT | ST_NOTABSTOP, ""},
-    {IDC_SUCCESS_VERSION, CTL_EDIT, 25, 44, 121, 14, ST_READONLY | ST_CENTER | ST_BORDER | ST_NOTABSTOP, ""},
-    {STATIC_ID, CTL_LABEL, 10, 68, 151, 8, ST_CENTER, "support.qox-devices.example"},
-    {IDC_OK, CTL_DEFAULT_BUTTON, 60, 100, 50, 14, 0, "OK"},
-};
-
 const DialogTemplate fwpush_dialogs[] = {
-    {DLG_ADDRESS, "Enter QOX IP Address", 165, 181, kFont, 8, kAddress, COUNT(kAddress)},
-    {DLG_ADDRESS_PHONE_PUSH, "Dialog", 164, 178, kFont, 8, kAddress, COUNT(kAddress)},
-    {DLG_WARNING, "QOX-4200 Firmware Upgrade", 204, 143, kFont, 8, kWarning, COUNT(kWarning)},
-    {DLG_PASSWORD, "Enter Password Information", 191, 236, kFont, 8, kPassword,
-     COUNT(kPassword)},
-    {DLG_CONFIRM, "Confirm Upgrade", 172, 166, kFont, 8, kConfirm, COUNT(kConfirm)},
-    {DLG_CONFIRM_TWO_IMAGE, "Confirm Upgrade", 186, 198, kFont, 8, kConfirmTwoImage,
-     COUNT(kConfirmTwoImage)},
-    {DLG_CONNECTING, "Connecting with QOX", 186, 55, kFont, 8, kConnecting, COUNT(kConnecting)},
-    {DLG_UPLOAD, "Uploading Firmware To QOX", 303, 77, kFont, 8, kUpload, COUNT(kUpload)},
-    {DLG_WAITING, "Waiting For Firmware Download Request From QOX", 270, 141, kFont, 8, kWaiting,
-     COUNT(kWaiting)},
-    {DLG_SUCCESS, "QOX Upgrade Successful!", 171, 126, kFont, 8, kSuccess, COUNT(kSuccess)},
-    {DLG_SUCCESS_WIDE, "QOX Upgrade Successful!", 171, 126, kFont, 8, kSuccessWide,
-     COUNT(kSuccessWide)},
+    {DLG_ADDRESS, "Enter QOX IP Address", 165, 181, template_font, 8, kAddress, TEMPLATE_COUNT(kAddress)},
+    {DLG_ADDRESS_PHONE_PUSH, "Dialog", 164, 178, template_font, 8, kAddress, TEMPLATE_COUNT(kAddress)},
+    warning_template,
+    password_template,
+    {DLG_CONFIRM, "Confirm Upgrade", 172, 166, template_font, 8, kConfirm, TEMPLATE_COUNT(kConfirm)},
+    {DLG_CONFIRM_TWO_IMAGE, "Confirm Upgrade", 186, 198, template_font, 8, kConfirmTwoImage,
+     TEMPLATE_COUNT(kConfirmTwoImage)},
+    connecting_template,
+    {DLG_UPLOAD, "Uploading Firmware To QOX", 303, 77, template_font, 8, kUpload, TEMPLATE_COUNT(kUpload)},
+    {DLG_WAITING, "Waiting For Firmware Download Request From QOX", 270, 141, template_font, 8, kWaiting,
+     TEMPLATE_COUNT(kWaiting)},
+    {DLG_SUCCESS, "QOX Upgrade Successful!", 171, 126, template_font, 8, kSuccess, TEMPLATE_COUNT(kSuccess)},
+    success_wide_template,
 };
-static_assert(COUNT(fwpush_dialogs) == FWPUSH_DIALOG_COUNT, "fwpush_dialogs and its count");
+static_assert(TEMPLATE_COUNT(fwpush_dialogs) == FWPUSH_DIALOG_COUNT, "fwpush_dialogs and its count");
