@@ -95,6 +95,9 @@ bool engine_input_command(ui_window window, int id);
 // Focus moves at once (it is the front end's own state, nobody is notified by message).
 bool engine_input_focus(ui_window window, int control);
 
+// Bounded copy: at most capacity-1 characters and a NUL (nothing when capacity <= 0).
+void engine_copy_text(char* out, int capacity, const char* text);
+
 // How the engine stores a text in a control of this kind and style (upper-case edits
 // upper-case it, the IP address control keeps four dotted fields). Exposed for tests.
 void engine_normalise_text(ControlKind kind, unsigned style, const char* text, char* out,

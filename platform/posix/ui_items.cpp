@@ -5,7 +5,8 @@
 
 #include "ui_internal.h"
 
-static void copy_text(char* out, int capacity, const char* text) {
+// Bounded copy: at most capacity-1 characters and a NUL.
+void engine_copy_text(char* out, int capacity, const char* text) {
   if (capacity <= 0) return;
   int n = 0;
   if (text)
@@ -47,7 +48,7 @@ static void normalise_address(const char* text, char* out, int capacity) {
       if (i < 3) buffer[n++] = '.';
     }
     buffer[n] = 0;
-    copy_text(out, capacity, buffer);
+    engine_copy_text(out, capacity, buffer);
   }
 }
 
@@ -58,7 +59,7 @@ void engine_normalise_text(ControlKind kind, unsigned style, const char* text, c
     normalise_address(text, out, capacity);
     return;
   }
-  copy_text(out, capacity, text);
+  engine_copy_text(out, capacity, text);
   if (kind == CTL_EDIT && (style & ST_UPPERCASE))
     for (char* p = out; *p; p++) *p = (char)toupper((unsigned char)*p);
 }
@@ -72,8 +73,8 @@ void ui_set_title(ui_window window, const char* text) {
   ui_lock();
   UiWindow* w = ui_find(window);
   if (w) {
-    copy_text(w->title, sizeof w->title, text);
-    copy_text(copy, sizeof copy, w->title);
+    engine_copy_text(w->title, sizeof w->title, text);
+    engine_copy_text(copy, sizeof copy, w->title);
   }
   ui_unlock();
   if (w) ui_notify_simple(window, UI_CHANGE_TITLE, 0, copy, 0, 0);
@@ -86,7 +87,7 @@ void ui_set_item_text(ui_window window, int id, const char* text) {
   bool ok = c && c->kind != CTL_PROGRESS && c->kind != CTL_DROPDOWN;
   if (ok) {
     ui_store_text(c, text);
-    copy_text(copy, sizeof copy, c->text);
+    engine_copy_text(copy, sizeof copy, c->text);
   }
   ui_unlock();
   if (ok) ui_notify_simple(window, UI_CHANGE_TEXT, id, copy, 0, 0);
@@ -99,10 +100,10 @@ int ui_get_item_text(ui_window window, int id, char* buffer, int capacity) {
   UiControl* c = ui_find_control(ui_find(window), id);
   if (c) {
     if (c->kind == CTL_DROPDOWN)
-      copy_text(buffer, capacity,
+      engine_copy_text(buffer, capacity,
                 c->selected >= 0 && c->selected < c->list_count ? c->list[c->selected] : "");
     else if (c->kind != CTL_PROGRESS)
-      copy_text(buffer, capacity, c->text);
+      engine_copy_text(buffer, capacity, c->text);
   }
   ui_unlock();
   return (int)strlen(buffer);
@@ -160,8 +161,8 @@ void ui_list_add(ui_window window, int id, const char* text) {
   UiControl* c = ui_find_control(ui_find(window), id);
   bool ok = c && c->kind == CTL_DROPDOWN && c->list_count < ENGINE_LIST_MAX;
   if (ok) {
-    copy_text(c->list[c->list_count], ENGINE_LIST_TEXT, text);
-    copy_text(copy, sizeof copy, c->list[c->list_count]);
+    engine_copy_text(c->list[c->list_count], ENGINE_LIST_TEXT, text);
+    engine_copy_text(copy, sizeof copy, c->list[c->list_count]);
     c->list_count++;
   }
   ui_unlock();

@@ -12,16 +12,6 @@
 
 enum { UI_TIMER_MINIMUM = 10 };  // ms, as the system's timers
 
-static void copy_text(char* out, int capacity, const char* text) {
-  int n = 0;
-  if (text)
-    while (text[n] && n < capacity - 1) {
-      out[n] = text[n];
-      n++;
-    }
-  out[n] = 0;
-}
-
 static UiMessage* queue_slot(UiWindow* w, int i) {
   return &w->queue[(w->queue_head + i) % UI_QUEUE_MAX];
 }
@@ -44,7 +34,7 @@ static bool enqueue(UiWindow* w, UiMessageKind kind, int id, int value, const ch
   m->value = value;
   m->order = ++g_ui.next_order;
   m->pending = pending;
-  copy_text(m->text, sizeof m->text, text);
+  engine_copy_text(m->text, sizeof m->text, text);
   w->queue_count++;
   ui_broadcast();
   return true;
@@ -65,7 +55,7 @@ static void apply(ui_window window, ui_dialog_proc proc, const UiMessage* m) {
   bool changed = false;
   if (c && m->kind == MSG_SET_TEXT && c->kind != CTL_DROPDOWN && c->kind != CTL_PROGRESS) {
     ui_store_text(c, m->text);
-    copy_text(stored, sizeof stored, c->text);
+    engine_copy_text(stored, sizeof stored, c->text);
     change.text = stored;
     changed = true;
   } else if (c && m->kind == MSG_SELECT && c->kind == CTL_DROPDOWN && m->value >= -1 &&

@@ -77,17 +77,6 @@ void ui_notify_simple(ui_window window, UiChangeKind kind, int control, const ch
   ui_notify_change(window, &c);
 }
 
-static void copy_text(char* out, int capacity, const char* text) {
-  if (capacity <= 0) return;
-  int n = 0;
-  if (text)
-    while (text[n] && n < capacity - 1) {
-      out[n] = text[n];
-      n++;
-    }
-  out[n] = 0;
-}
-
 void ui_set_templates(const DialogTemplate* templates, int count) {
   ui_lock();
   g_ui.templates = templates;
@@ -119,7 +108,7 @@ ui_window ui_create_window(int template_id, ui_dialog_proc proc, bool modal) {
   w->owner = pthread_self();
   w->modal = modal;
   w->visible = true;
-  copy_text(w->title, sizeof w->title, t->caption);
+  engine_copy_text(w->title, sizeof w->title, t->caption);
   // Pixels as Windows gives them for MS Sans Serif 8: 6 x 13 base units.
   w->right = t->width * 6 / 4;
   w->bottom = t->height * 13 / 8;
@@ -285,7 +274,7 @@ void ui_destroy(ui_window window) { remove_window(window); }
 
 static void fill_info(const UiWindow* w, EngineWindowInfo* info) {
   info->template_id = w->tmpl->id;
-  copy_text(info->title, sizeof info->title, w->title);
+  engine_copy_text(info->title, sizeof info->title, w->title);
   info->modal = w->modal;
   info->visible = w->visible;
   info->closing = w->closing;
@@ -327,10 +316,10 @@ bool engine_control(ui_window window, int index, EngineControl* control) {
     control->height = c->height;
     control->style = c->style;
     if (c->kind == CTL_DROPDOWN)
-      copy_text(control->text, sizeof control->text,
+      engine_copy_text(control->text, sizeof control->text,
                 c->selected >= 0 && c->selected < c->list_count ? c->list[c->selected] : "");
     else
-      copy_text(control->text, sizeof control->text, c->text);
+      engine_copy_text(control->text, sizeof control->text, c->text);
     control->list_count = c->list_count;
     control->selected = c->selected;
     control->low = c->low;
@@ -345,7 +334,7 @@ bool engine_list_entry(ui_window window, int control, int index, char* buffer, i
   ui_lock();
   UiControl* c = ui_find_control(ui_find_any(window), control);
   bool ok = c && index >= 0 && index < c->list_count;
-  if (ok) copy_text(buffer, capacity, c->list[index]);
+  if (ok) engine_copy_text(buffer, capacity, c->list[index]);
   ui_unlock();
   return ok;
 }
