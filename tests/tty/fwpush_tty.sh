@@ -6,9 +6,12 @@
 set -u
 program=$1
 socket=fwpush-tty-$$
+# kill-server leaves the socket file behind; it is removed here too.
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
 work=$(mktemp -d)
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "$socket_file"
   rm -rf "$work"
 }
 trap cleanup EXIT
