@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "../posix/frontend.h"
+#include "tty_layout.h"
 
 namespace {
 
@@ -78,44 +79,68 @@ bool is_typing_target(const EngineControl& c) {
   return c.kind == CTL_IPADDRESS || (c.kind == CTL_EDIT && !(c.style & ST_READONLY));
 }
 
-// Dialog units to cells.
-int cells_x(int du) { return du / 4; }
-int cells_y(int du) { return du / 8; }
-int at_least_one(int n) { return n < 1 ? 1 : n; }
+// Scrolling of a dialog taller than the terminal (rows hidden above the view), kept per
+// top window; it follows the focus when the focus moves.
+ui_window g_scroll_window = UI_NO_WINDOW;
+int g_scroll_focus = 0;
+int g_scroll = 0;
+int g_scroll_page = 1;  // rows of the dialog in view, for PgUp/PgDn
+int g_box_scroll = 0;   // lines of the message box hidden above its view
+int g_box_page = 1;
 
-// Writes text into a box of rows x cols at (y, x), breaking at "\r\n"/"\n" and at the width.
-void put_wrapped(int y, int x, int rows, int cols, const char* text) {
-  int row = 0, col = 0;
-  for (const char* p = text; *p && row < rows; p++) {
-    if (*p == '\r') continue;
-    if (*p == '\n' || col >= cols) {
-      row++;
-      col = 0;
-      if (*p == '\n') continue;
-      if (row >= rows) break;
-    }
-    mvaddch(y + row, x + col, (chtype)(unsigned char)*p);
-    col++;
+// The part of the screen the dialog's inside is drawn into, and its first row shown.
+struct View {
+  int y, x, rows, cols;
+  int scroll;
+};
+
+// Writes length cells of text at (row, col) of the dialog's inside, cut at the view.
+void put_text(const View& v, int row, int col, const char* text, int length) {
+  row -= v.scroll;
+  if (row < 0 || row >= v.rows) return;
+  if (col < 0) {
+    text -= col;
+    length += col;
+    col = 0;
+  }
+  if (col + length > v.cols) length = v.cols - col;
+  if (length > 0) mvaddnstr(v.y + row, v.x + col, text, length);
+}
+
+void put_str(const View& v, int row, int col, const char* text) {
+  put_text(v, row, col, text, (int)strlen(text));
+}
+
+TtyLine g_lines[TTY_MAX_LINES];  // only used under g_curses
+
+// A text in its box, wrapped between words, each line aligned as the style says.
+void put_wrapped(const View& v, const TtyPlace& at, unsigned style, const char* text) {
+  int n = tty_wrap(text, at.cols, g_lines, TTY_MAX_LINES);
+  for (int k = 0; k < n; k++) {
+    int col = at.col;
+    if (style & ST_RIGHT) col += at.cols - g_lines[k].length;
+    else if (style & ST_CENTER) col += (at.cols - g_lines[k].length) / 2;
+    put_text(v, at.row + k, col, text + g_lines[k].start, g_lines[k].length);
   }
 }
 
-void draw_control(ui_window window, const EngineControl& c, int oy, int ox, int focus) {
-  int y = oy + cells_y(c.y), x = ox + cells_x(c.x);
-  int cols = at_least_one(cells_x(c.width)), rows = at_least_one(cells_y(c.height));
-  bool focused = c.id == focus && c.id != UI_STATIC_ID;
+void draw_control(const View& v, ui_window window, const EngineControl& c, const TtyPlace& at,
+                  int focus) {
+  int cols = at.cols;
+  // A read-only text may hold the focus (Windows selects its text then); shown in
+  // reverse it would read like a button, so only what takes input is marked.
+  bool focused = c.id == focus && c.id != UI_STATIC_ID && !tty_is_text(c);
   char shown[ENGINE_TEXT_MAX];
+  char field[ENGINE_TEXT_MAX + 8];
   copy_text(shown, sizeof shown, c.text);
   if (focused && is_typing_target(c) && window == g_edit_window && c.id == g_edit_control)
     copy_text(shown, sizeof shown, g_edit_text);
   if (focused) attron(A_REVERSE);
   switch (c.kind) {
     case CTL_LABEL:
-    case CTL_ICON:
-      put_wrapped(y, x, rows, cols, c.kind == CTL_ICON ? "(i)" : shown);
-      break;
     case CTL_EDIT:
-      if ((c.style & ST_MULTILINE) || (c.style & ST_READONLY)) {
-        put_wrapped(y, x, rows, cols, shown);
+      if (tty_is_text(c)) {
+        put_wrapped(v, at, c.style, shown);
       } else {
         if (c.style & ST_PASSWORD)
           for (char* p = shown; *p; p++) *p = '*';
@@ -123,37 +148,41 @@ void draw_control(ui_window window, const EngineControl& c, int oy, int ox, int 
           for (char* p = shown; *p; p++) *p = (char)toupper((unsigned char)*p);
         int len = (int)strlen(shown);
         const char* tail = len > cols - 2 ? shown + len - (cols - 2) : shown;  // scrolls
-        mvprintw(y, x, "[%-*s]", cols - 2 > 0 ? cols - 2 : 0, tail);
+        snprintf(field, sizeof field, "[%-*s]", cols - 2 > 0 ? cols - 2 : 0, tail);
+        put_str(v, at.row, at.col, field);
       }
       break;
+    case CTL_ICON:
+      put_str(v, at.row, at.col, "(i)");
+      break;
     case CTL_IPADDRESS:
-      mvprintw(y, x, "[%-*s]", cols - 2 > 0 ? cols - 2 : 0, shown);
+      snprintf(field, sizeof field, "[%-*s]", cols - 2 > 0 ? cols - 2 : 0, shown);
+      put_str(v, at.row, at.col, field);
       break;
     case CTL_BUTTON:
     case CTL_DEFAULT_BUTTON: {
       char label[64];
-      // '&' marks a mnemonic in a button text; the terminal shows it plain.
-      int n = 0;
-      for (const char* p = c.text; *p && n < (int)sizeof label - 1; p++)
-        if (*p != '&') label[n++] = *p;
-      label[n] = 0;
-      if (c.kind == CTL_DEFAULT_BUTTON)
-        mvprintw(y, x, "[>%s<]", label);
-      else
-        mvprintw(y, x, "[ %s ]", label);
+      tty_button_label(c.text, label, sizeof label);
+      snprintf(field, sizeof field, c.kind == CTL_DEFAULT_BUTTON ? "[>%s<]" : "[ %s ]", label);
+      int width = (int)strlen(field);
+      put_str(v, at.row, at.col + (width < cols ? (cols - width) / 2 : 0), field);
       break;
     }
     case CTL_PROGRESS: {
       int inner = cols - 2 > 1 ? cols - 2 : 1;
       int span = c.high - c.low;
       int filled = span > 0 ? (int)((long long)(c.position - c.low) * inner / span) : 0;
-      mvaddch(y, x, '[');
-      for (int i = 0; i < inner; i++) addch(i < filled ? '#' : ' ');
-      addch(']');
+      int n = 0;
+      field[n++] = '[';
+      for (int i = 0; i < inner && n < (int)sizeof field - 2; i++) field[n++] = i < filled ? '#' : ' ';
+      field[n++] = ']';
+      field[n] = '\0';
+      put_str(v, at.row, at.col, field);
       break;
     }
     case CTL_DROPDOWN:
-      mvprintw(y, x, "[%-*s v]", cols - 4 > 0 ? cols - 4 : 0, shown);
+      snprintf(field, sizeof field, "[%-*s v]", cols - 4 > 0 ? cols - 4 : 0, shown);
+      put_str(v, at.row, at.col, field);
       break;
   }
   if (focused) attroff(A_REVERSE);
@@ -173,6 +202,90 @@ void draw_box(int y, int x, int h, int w, const char* title) {
   if (title && *title) mvprintw(y, x + 2, " %.*s ", w - 6 > 0 ? w - 6 : 0, title);
 }
 
+// Marks on the bottom border of a box whose inside scrolls.
+void draw_scroll_marks(int y, int x, int h, int w, bool above, bool below) {
+  const char* mark = above && below ? " PgUp/PgDn: more " : above ? " PgUp: more above "
+                   : below          ? " PgDn: more below " : nullptr;
+  if (mark && w > (int)strlen(mark) + 4)
+    mvaddstr(y + h - 1, x + w - 2 - (int)strlen(mark), mark);
+}
+
+EngineControl g_controls[TTY_MAX_CONTROLS];  // big; only ever used under g_curses
+TtyLayout g_layout;
+
+// Curses lock held.
+void draw_dialog(ui_window top, const EngineWindowInfo& info) {
+  int count = info.control_count < TTY_MAX_CONTROLS ? info.control_count : TTY_MAX_CONTROLS;
+  for (int i = 0; i < count; i++)
+    if (!engine_control(top, i, &g_controls[i])) count = i;
+  // The template size: the engine keeps pixels, 6 x 13 per 4 x 8 dialog units.
+  int w_du = ((info.right - info.left) * 4 + 5) / 6, h_du = ((info.bottom - info.top) * 8 + 12) / 13;
+  tty_layout(g_controls, count, w_du, h_du, LINES - 2, COLS - 2, &g_layout);
+  int w = g_layout.cols + 2, h = g_layout.rows + 2;
+  int title_w = (int)strlen(info.title) + 6;
+  if (w < title_w) w = title_w;
+  if (w > COLS) w = COLS;
+  if (h > LINES) h = LINES;
+  int y = (LINES - h) / 2, x = (COLS - w) / 2;
+  draw_box(y, x, h, w, info.title);
+  View v = {y + 1, x + 1 + (w - 2 - g_layout.cols) / 2, h - 2, g_layout.cols, 0};
+  // Scrolling: a new window starts at its top; a moved focus is brought into view.
+  if (top != g_scroll_window) {
+    g_scroll_window = top;
+    g_scroll = 0;
+    g_scroll_focus = 0;
+  }
+  if (info.focus != g_scroll_focus) {
+    g_scroll_focus = info.focus;
+    for (int i = 0; i < count; i++) {
+      if (g_controls[i].id != info.focus || info.focus == UI_STATIC_ID) continue;
+      const TtyPlace& at = g_layout.at[i];
+      if (at.row < g_scroll) g_scroll = at.row;
+      if (at.row + at.rows > g_scroll + v.rows) g_scroll = at.row + at.rows - v.rows;
+    }
+  }
+  int most = g_layout.rows - v.rows;
+  if (g_scroll > most) g_scroll = most;
+  if (g_scroll < 0) g_scroll = 0;
+  v.scroll = g_scroll;
+  g_scroll_page = v.rows;
+  for (int i = 0; i < count; i++) draw_control(v, top, g_controls[i], g_layout.at[i], info.focus);
+  draw_scroll_marks(y, x, h, w, g_scroll > 0, g_scroll < most);
+}
+
+// Curses lock held: the message box over the dialog, its text wrapped between words.
+void draw_message_box(void) {
+  int room = COLS - 4 > 1 ? COLS - 4 : 1;
+  int widest = 1, line_w = 0;
+  for (const char* p = g_box_text; *p; p++) {
+    if (*p == '\n') line_w = 0;
+    else if (*p != '\r' && ++line_w > widest) widest = line_w;
+  }
+  int n = tty_wrap(g_box_text, widest < room ? widest : room, g_lines, TTY_MAX_LINES);
+  int text_w = 1;
+  for (int k = 0; k < n; k++)
+    if (g_lines[k].length > text_w) text_w = g_lines[k].length;
+  int w = text_w + 4;
+  if (w < (int)strlen(g_box_caption) + 8) w = (int)strlen(g_box_caption) + 8;
+  if (w < 12) w = 12;
+  if (w > COLS) w = COLS;
+  int h = (n > 0 ? n : 1) + 4;
+  if (h > LINES) h = LINES;
+  int y = (LINES - h) / 2, x = (COLS - w) / 2;
+  draw_box(y, x, h, w, g_box_caption);
+  View v = {y + 1, x + 2, h - 4, w - 4, 0};
+  int most = n - v.rows;
+  if (g_box_scroll > most) g_box_scroll = most;
+  if (g_box_scroll < 0) g_box_scroll = 0;
+  v.scroll = g_box_scroll;
+  g_box_page = v.rows > 0 ? v.rows : 1;
+  for (int k = 0; k < n; k++) put_text(v, k, 0, g_box_text + g_lines[k].start, g_lines[k].length);
+  attron(A_REVERSE);
+  mvprintw(y + h - 2, x + (w - 6) / 2, "[ OK ]");
+  attroff(A_REVERSE);
+  draw_scroll_marks(y, x, h, w, g_box_scroll > 0, g_box_scroll < most);
+}
+
 // Curses lock held.
 void redraw_locked(void) {
   if (!g_active) return;
@@ -181,42 +294,8 @@ void redraw_locked(void) {
   erase();
   ui_window top = engine_top_window();
   EngineWindowInfo info;
-  static EngineControl c;  // big; only ever used under g_curses
-  if (top != UI_NO_WINDOW && engine_window_info(top, &info)) {
-    // The template size, from the first control's view of the window: the engine keeps
-    // pixels (6 x 13 per 4 x 8 dialog units), the terminal wants dialog units / 4 and / 8.
-    int w_du = (info.right - info.left) * 4 / 6, h_du = (info.bottom - info.top) * 8 / 13;
-    int w = cells_x(w_du) + 2, h = cells_y(h_du) + 3;
-    if (w > COLS) w = COLS;
-    if (h > LINES) h = LINES;
-    int y = (LINES - h) / 2, x = (COLS - w) / 2;
-    draw_box(y, x, h, w, info.title);
-    for (int i = 0; i < info.control_count; i++)
-      if (engine_control(top, i, &c)) draw_control(top, c, y + 1, x + 1, info.focus);
-  }
-  if (g_box_shown) {
-    int text_w = 0, line_w = 0, lines = 1;
-    for (const char* p = g_box_text; *p; p++) {
-      if (*p == '\n') {
-        lines++;
-        line_w = 0;
-      } else if (*p != '\r' && ++line_w > text_w) {
-        text_w = line_w;
-      }
-    }
-    int w = text_w + 4;
-    if (w < (int)strlen(g_box_caption) + 8) w = (int)strlen(g_box_caption) + 8;
-    if (w < 12) w = 12;
-    if (w > COLS) w = COLS;
-    int h = lines + 4;
-    if (h > LINES) h = LINES;
-    int y = (LINES - h) / 2, x = (COLS - w) / 2;
-    draw_box(y, x, h, w, g_box_caption);
-    put_wrapped(y + 1, x + 2, h - 3, w - 4, g_box_text);
-    attron(A_REVERSE);
-    mvprintw(y + h - 2, x + (w - 6) / 2, "[ OK ]");
-    attroff(A_REVERSE);
-  }
+  if (top != UI_NO_WINDOW && engine_window_info(top, &info)) draw_dialog(top, info);
+  if (g_box_shown) draw_message_box();
   refresh();
 }
 
@@ -264,6 +343,7 @@ void on_message_box(ui_window, const char* text, const char* caption) {
   copy_text(g_box_text, sizeof g_box_text, text);
   copy_text(g_box_caption, sizeof g_box_caption, caption);
   g_box_shown = true;
+  g_box_scroll = 0;
   redraw_locked();
   while (g_box_shown && g_active) pthread_cond_wait(&g_box_done, &g_curses);
   g_box_shown = false;
@@ -359,7 +439,18 @@ void handle_key(int key) {
     if (key == '\n' || key == '\r' || key == KEY_ENTER || key == 27 || key == ' ') {
       g_box_shown = false;
       pthread_cond_broadcast(&g_box_done);
+    } else if (key == KEY_UP || key == KEY_PPAGE) {
+      g_box_scroll -= key == KEY_UP ? 1 : g_box_page;  // the drawing keeps it in range
+    } else if (key == KEY_DOWN || key == KEY_NPAGE) {
+      g_box_scroll += key == KEY_DOWN ? 1 : g_box_page;
     }
+    return;
+  }
+  // A dialog taller than the terminal: PgUp/PgDn show the rest (the drawing keeps the
+  // offset in range).
+  if (key == KEY_PPAGE || key == KEY_NPAGE) {
+    int step = g_scroll_page > 1 ? g_scroll_page - 1 : 1;
+    g_scroll += key == KEY_PPAGE ? -step : step;
     return;
   }
   ui_window top = engine_top_window();

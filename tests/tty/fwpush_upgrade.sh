@@ -119,9 +119,8 @@ done
 keys Enter
 
 # Address: the typed address shows in the field; Enter presses OK.
-# (The terminal cuts the label "Your IP Address" to its 13 cells, so the version line
-# and the empty address field mark this dialog.)
-wait_for 30 "Version $version" "[0.0.0.0" "[>OK<]" || fail "no address dialog after Continue"
+wait_for 30 "Version $version" "Your IP Address" "[0.0.0.0" "[>OK<]" ||
+  fail "no address dialog after Continue"
 focused "[0.0.0.0" || fail "the address field does not have the focus"
 keys -l "127.0.0.2"
 wait_for 30 "[127.0.0.2" || fail "the typed address did not show in the address field"
