@@ -1,6 +1,8 @@
 #!/bin/sh
-# The Linux fwpush in a terminal: run in tmux (its own server socket), the warning dialog
-# must be drawn with its title, and Esc must end the run with exit code 0.
+# The Linux fwpush in a terminal of 80 x 25, run in tmux (its own server socket): the
+# warning dialog must be drawn with its title and its whole text (down to its last words),
+# and Esc must end the run with exit code 0. A second run goes on (Tab, Enter) to the
+# address dialog, whose label "Your IP Address" must show whole.
 #   fwpush_tty.sh PROGRAM
 # Every wait is bounded; the tmux server started here is stopped here.
 set -u
@@ -30,32 +32,46 @@ wait_for() {
   return 1
 }
 
-tmux -L "$socket" -f /dev/null new-session -d -s fwpush -x 100 -y 40 \
-  "TERM=screen '$program'; echo \$? > '$work/rc'; sleep 30" || {
-  echo "FAIL: tmux did not start" >&2
+# start: fwpush in a new tmux session of 80 x 25 (a new rc file for each run).
+start() {
+  rm -f "$work/rc"
+  tmux -L "$socket" -f /dev/null new-session -d -s fwpush -x 80 -y 25 \
+    "TERM=screen '$program'; echo \$? > '$work/rc'; sleep 30" || {
+    echo "FAIL: tmux did not start" >&2
+    exit 1
+  }
+}
+# fail_with TEXT: says TEXT and shows the screen.
+fail_with() {
+  echo "FAIL: $1; the screen was:" >&2
+  screen >&2
   exit 1
 }
 
-if ! wait_for 'screen | grep -q "QOX-5102 Firmware Upgrade"'; then
-  echo "FAIL: the warning dialog's title never appeared; the screen was:" >&2
-  screen >&2
-  exit 1
-fi
-if ! screen | grep -q "Cancel"; then
-  echo "FAIL: no Cancel button on the warning dialog" >&2
-  screen >&2
-  exit 1
-fi
+start
+wait_for 'screen | grep -q "QOX-5102 Firmware Upgrade"' ||
+  fail_with "the warning dialog's title never appeared"
+# The text's first and last words: nothing of it is cut off at 80 x 25.
+wait_for 'screen | grep -qF "upgrade manually."' ||
+  fail_with "the end of the warning text is not on screen"
+screen | grep -qF "WARNING: Forcing a firmware upgrade" || fail_with "the warning text does not start"
+screen | grep -q "Cancel" || fail_with "no Cancel button on the warning dialog"
 
 tmux -L "$socket" send-keys -t fwpush Escape
-if ! wait_for '[ -s "$work/rc" ]'; then
-  echo "FAIL: fwpush still runs 30 s after Esc; the screen was:" >&2
-  screen >&2
-  exit 1
-fi
+wait_for '[ -s "$work/rc" ]' || fail_with "fwpush still runs 30 s after Esc"
 rc=$(cat "$work/rc")
 if [ "$rc" != "0" ]; then
   echo "FAIL: fwpush ended with exit code $rc" >&2
   exit 1
 fi
-echo "ok: warning dialog drawn, Esc ended fwpush with exit code 0"
+tmux -L "$socket" kill-server 2>/dev/null
+
+# Continue to the address dialog: its label whole, beside the list of local addresses.
+start
+wait_for 'screen | grep -q "\[ Continue \]"' || fail_with "no Continue button on the warning dialog"
+tmux -L "$socket" send-keys -t fwpush Tab Enter
+wait_for 'screen | grep -qF "Please enter IP address"' || fail_with "no address dialog after Continue"
+wait_for 'screen | grep -qF "Your IP Address ["' || fail_with "the label 'Your IP Address' is not whole"
+tmux -L "$socket" send-keys -t fwpush Escape
+wait_for '[ -s "$work/rc" ]' || fail_with "fwpush still runs 30 s after Esc in the address dialog"
+echo "ok: warning dialog whole at 80 x 25, Esc ended fwpush with exit code 0; address label whole"
