@@ -123,7 +123,8 @@ void tty_layout(const EngineControl* controls, int count, int width_du, int heig
   }
 
   // Texts whose own lines are wider than their box take free room beside it (toward the
-  // side they are aligned to), up to one cell short of the next control on their rows.
+  // side they are aligned to), up to one cell short of the next control on their rows,
+  // when that room holds their longest line.
   for (int i = 0; i < count; i++) {
     const EngineControl& c = controls[i];
     Item& it = g_items[i];
@@ -149,7 +150,8 @@ void tty_layout(const EngineControl* controls, int count, int width_du, int heig
     } else {
       right = min_int(right_limit, max_int(right, left + need));
     }
-    if (right - left > it.cols) {
+    // Only when every line then fits: a paragraph written to be wrapped wraps in its box.
+    if (right - left >= need) {
       it.col = left;
       it.cols = right - left;
     }
