@@ -163,8 +163,8 @@ until grep -q '"event":"reflash_done"' "$simlog"; do
   sleep 0.1
   i=$((i + 1))
 done
-grep -Eq '"event":"upgrade_command","t_ms":[0-9.]+,"server":"127.0.0.1","port":69,"name":"/qox[0-9a-f]{4}\.bi1"' \
-  "$simlog" || fail "no upgrade command naming 127.0.0.1:69 and a /qoxNNNN.bi1 file"
+grep -Eq '"event":"upgrade_command","t_ms":[0-9.]+,"server":"127.0.0.1","port":69,"name":"/qox(0|[1-9a-f][0-9a-f]{0,3})\.bi1"' \
+  "$simlog" || fail "no upgrade command naming 127.0.0.1:69 and a /qox<1 to 4 hex digits>.bi1 file"
 [ "$(grep -c '"event":"tftp_done"' "$simlog")" = 1 ] || fail "not exactly one transfer"
 grep '"event":"tftp_done"' "$simlog" |
   grep -q "\"complete\":true.*\"sha256\":\"$sha\".*\"expect_sha256\":\"$sha\".*\"good\":true" ||
