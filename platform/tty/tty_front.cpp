@@ -56,19 +56,6 @@ ui_window g_edit_window = UI_NO_WINDOW;
 int g_edit_control = 0;
 char g_edit_text[ENGINE_LIST_TEXT * 4];
 
-// Bounded copy; the source may be longer than the room (it is then cut).
-void copy_text(char* out, int capacity, const char* text) {
-  if (capacity <= 0) return;
-  int n = 0;
-  if (text != nullptr) {
-    while (n < capacity - 1 && text[n] != '\0') {
-      out[n] = text[n];
-      n++;
-    }
-  }
-  out[n] = '\0';
-}
-
 bool is_tab_stop(const EngineControl& c) {
   if (c.style & ST_NOTABSTOP) return false;
   return c.kind == CTL_BUTTON || c.kind == CTL_DEFAULT_BUTTON || c.kind == CTL_DROPDOWN ||
@@ -132,9 +119,9 @@ void draw_control(const View& v, ui_window window, const EngineControl& c, const
   bool focused = c.id == focus && c.id != UI_STATIC_ID && !tty_is_text(c);
   char shown[ENGINE_TEXT_MAX];
   char field[ENGINE_TEXT_MAX + 8];
-  copy_text(shown, sizeof shown, c.text);
+  engine_copy_text(shown, sizeof shown, c.text);
   if (focused && is_typing_target(c) && window == g_edit_window && c.id == g_edit_control)
-    copy_text(shown, sizeof shown, g_edit_text);
+    engine_copy_text(shown, sizeof shown, g_edit_text);
   if (focused) attron(A_REVERSE);
   switch (c.kind) {
     case CTL_LABEL:
@@ -340,8 +327,8 @@ void on_item(ui_window window, const UiChange* change) {
 void on_message_box(ui_window, const char* text, const char* caption) {
   pthread_mutex_lock(&g_box_turn);  // one box at a time
   pthread_mutex_lock(&g_curses);
-  copy_text(g_box_text, sizeof g_box_text, text);
-  copy_text(g_box_caption, sizeof g_box_caption, caption);
+  engine_copy_text(g_box_text, sizeof g_box_text, text);
+  engine_copy_text(g_box_caption, sizeof g_box_caption, caption);
   g_box_shown = true;
   g_box_scroll = 0;
   redraw_locked();
@@ -417,7 +404,7 @@ void type_key(ui_window top, const EngineWindowInfo& info, int key) {
     g_edit_window = top;
     g_edit_control = c.id;
     // A blank address control reads 0.0.0.0; the user starts from nothing.
-    copy_text(g_edit_text, sizeof g_edit_text,
+    engine_copy_text(g_edit_text, sizeof g_edit_text,
               c.kind == CTL_IPADDRESS && strcmp(c.text, "0.0.0.0") == 0 ? "" : c.text);
   }
   int len = (int)strlen(g_edit_text);
