@@ -117,7 +117,7 @@ TABLE
 # and makes the run fail.
 start_sim "$T/out.log" --address 127.0.0.4 --run-for 60
 P=$SIM_PID
-check "upgrade command to 10.0.0.1 refused" 400 "$(curl -s -m 20 -o /dev/null -w '%{http_code}' 'http://127.0.0.4/admin/upgrade?tftp://10.0.0.1:69/fw.bin')"
+check "upgrade command to 198.51.100.1 refused" 400 "$(curl -s -m 20 -o /dev/null -w '%{http_code}' 'http://127.0.0.4/admin/upgrade?tftp://198.51.100.1:69/fw.bin')"
 grep -q '"event":"tftp_start"' "$T/out.log" && bad "  a fetch was started" || ok "  no fetch started"
 stop_pid $P; check "  exit status 1" 1 $RC
 finish

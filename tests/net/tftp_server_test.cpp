@@ -307,7 +307,7 @@ TEST_F(TftpServer, AllHundredPortsTakenEndsTheRun) {
 }
 
 TEST_F(TftpServer, FailedGroupJoinReturnsPortZero) {
-  start("rescue", 600, "", "10.0.0.1", false);  // not a group: the join is refused
+  start("rescue", 600, "", "127.0.0.9", false);  // not a group: the join is refused
   EXPECT_TRUE(probe_->wait_for("msgbox \"Error\" \"setsockopt\"", 20));
   EXPECT_TRUE(probe_->wait_for("\"probe\" \"port 0\"", 20));
   EXPECT_EQ(probe_->wait_exit(20), 0);

@@ -22,7 +22,7 @@ const DialogTemplate kTemplates[] = {
 int demo_proc(ui_window w, UiEvent event, int id) {
   if (event == UI_OPEN) {
     ui_list_add(w, 1017, "127.0.0.1");
-    ui_list_add(w, 1017, "10.0.0.1");
+    ui_list_add(w, 1017, "127.0.0.3");
     ui_list_select(w, 1017, 0);
     return 1;
   }

@@ -40,9 +40,9 @@ wait_for "[** "
 keys Tab
 wait_for "[127.0.0.1"
 keys Down
-wait_for "[10.0.0.1"
+wait_for "[127.0.0.3"
 keys Enter
-wait_for "You typed: hello via 10.0.0.1"
+wait_for "You typed: hello via 127.0.0.3"
 keys Enter
 wait_for "You typed: hello" absent
 wait_for "Demo Dialog"
