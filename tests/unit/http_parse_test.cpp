@@ -142,7 +142,7 @@ TEST(SockAddr, NetworkOrderOnTheWireAndBack) {
     const char* dotted;
   } cases[] = {
       {0x7F000002u, 80, "127.0.0.2"},
-      {0x0A01007Bu, 23456, "10.1.0.123"},
+      {0x7F01007Bu, 23456, "127.1.0.123"},
       {0xEA04080Au, 4810, "234.4.8.10"},
       {0xFFFFFFFFu, 65535, "255.255.255.255"},
       {0, 69, "0.0.0.0"},

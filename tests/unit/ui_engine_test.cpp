@@ -138,7 +138,7 @@ TEST_F(Engine, PumpOneDeliversAtMostOneMessageAndOnlyOnTheOwnerThread) {
 TEST_F(Engine, InputTextAndSelectionArriveInOrderBeforeTheCommand) {
   ui_window w = ui_open_modeless(300, recording_proc);
   ui_list_add(w, 1017, "127.0.0.1");
-  ui_list_add(w, 1017, "10.0.0.1");
+  ui_list_add(w, 1017, "127.0.0.3");
   engine_input_set_text(w, 1000, "127.0.0.2");
   engine_input_select(w, 1017, 1);
   engine_input_command(w, 1);
@@ -152,7 +152,7 @@ TEST_F(Engine, InputTextAndSelectionArriveInOrderBeforeTheCommand) {
   ui_pump_all(w);
   EXPECT_EQ(ui_list_selected(w, 1017), 1);
   ui_get_item_text(w, 1017, text, sizeof text);
-  EXPECT_STREQ(text, "10.0.0.1");
+  EXPECT_STREQ(text, "127.0.0.3");
   EXPECT_EQ(commands(), (std::vector<int>{1}));
   ui_destroy(w);
 }
@@ -372,7 +372,7 @@ TEST_F(Engine, ProgressAndListsFollowTheSystemControls) {
   EngineWindowInfo info;
   engine_window_info(w, &info);
   EXPECT_EQ(info.progress, 50);
-  for (int i = 0; i < 20; i++) ui_list_add(w, 1017, "10.0.0.1");
+  for (int i = 0; i < 20; i++) ui_list_add(w, 1017, "127.0.0.3");
   EngineControl c;
   ASSERT_TRUE(engine_control(w, 2, &c));
   EXPECT_EQ(c.id, 1017);
