@@ -309,7 +309,7 @@ TEST_F(Engine, ControlsStoreTextsAsTheirKindWants) {
   } cases[] = {
       {CTL_IPADDRESS, 0, "", "0.0.0.0"},
       {CTL_IPADDRESS, 0, "127.0.0.2", "127.0.0.2"},
-      {CTL_IPADDRESS, 0, "10.1", "10.1.0.0"},
+      {CTL_IPADDRESS, 0, "127.1", "127.1.0.0"},
       {CTL_IPADDRESS, 0, "1..3.", "1.0.3.0"},
       {CTL_IPADDRESS, 0, "300.1.2.3", "255.1.2.3"},
       {CTL_IPADDRESS, 0, "1234.5.6.7", "123.5.6.7"},

@@ -50,7 +50,7 @@ void report(const char* text) { ui_message_box(UI_NO_WINDOW, text, "probe"); }
 int form_proc(ui_window w, UiEvent event, int id) {
   if (event == UI_OPEN) {
     ui_list_add(w, 1017, "127.0.0.1");
-    ui_list_add(w, 1017, "10.0.0.1");
+    ui_list_add(w, 1017, "127.0.0.3");
     ui_list_select(w, 1017, 0);
     ui_set_focus(w, 1000);
     return 0;

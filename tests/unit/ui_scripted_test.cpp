@@ -73,10 +73,10 @@ TEST(ScriptedFrontEnd, FormTranscriptIsExactlyAsSpecified) {
   std::vector<std::string> expected = {
       "open 201 \"Probe Form\"",
       "list 201 1017 \"127.0.0.1\"",
-      "list 201 1017 \"10.0.0.1\"",
+      "list 201 1017 \"127.0.0.3\"",
       "select 201 1017 0",
       "focus 201 1000",
-      "msgbox \"probe\" \"command 1 address 127.0.0.2 list 1 10.0.0.1 serial AB12CD password "
+      "msgbox \"probe\" \"command 1 address 127.0.0.2 list 1 127.0.0.3 serial AB12CD password "
       "s#cret\"",
       "end 201 1",
       "close 201 -1",

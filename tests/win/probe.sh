@@ -35,7 +35,7 @@ has_style "$(control_line "Probe Dialog" 2)" 0x1 && fail "Cancel must not be a d
 wd controls "Probe Dialog" | grep -q "$(printf '\t')Centred label\$" || fail "the centred label is missing"
 [ "$(wd items "Probe Dialog" 1006 | tr '\n' ,)" = first,second,third, ] || fail "list entries: $(wd items "Probe Dialog" 1006)"
 [ "$(wd selected "Probe Dialog" 1006)" = 1 ] || fail "list selection"
-[ "$(wd text "Probe Dialog" 1007)" = 10.1.0.123 ] || fail "IP control: $(wd text "Probe Dialog" 1007)"
+[ "$(wd text "Probe Dialog" 1007)" = 127.1.0.123 ] || fail "IP control: $(wd text "Probe Dialog" 1007)"
 
 # Operate it as a user would, then read back what the program saw.
 wd set-text "Probe Dialog" 1001 "typed by driver" || fail "set-text"

@@ -31,14 +31,14 @@ void check_sockets(void) {
   SockAddr a;
   uint32_t address = 0;
   uint16_t port = 0;
-  make_sockaddr(0x0A01007Bu, 4810, &a);
+  make_sockaddr(0x7F01007Bu, 4810, &a);
   split_sockaddr(&a, &address, &port);
-  // Network order in the raw bytes: family, then port high byte first, then 10.1.0.123.
-  bool raw = a.raw[2] == 0x12 && a.raw[3] == 0xCA && a.raw[4] == 10 && a.raw[7] == 123;
+  // Network order in the raw bytes: family, then port high byte first, then 127.1.0.123.
+  bool raw = a.raw[2] == 0x12 && a.raw[3] == 0xCA && a.raw[4] == 127 && a.raw[7] == 123;
   snprintf(detail, sizeof detail, "%08x:%u", address, port);
-  check(address == 0x0A01007Bu && port == 4810 && raw, "sockaddr", detail);
+  check(address == 0x7F01007Bu && port == 4810 && raw, "sockaddr", detail);
 
-  check(net_parse_dotted("10.1.0.123") == 0x0A01007Bu && net_parse_dotted("qox") == 0xFFFFFFFFu,
+  check(net_parse_dotted("127.1.0.123") == 0x7F01007Bu && net_parse_dotted("qox") == 0xFFFFFFFFu,
         "parse_dotted", nullptr);
 
   net_socket receiver = net_udp_socket();
@@ -211,9 +211,9 @@ int probe_proc(ui_window window, UiEvent event, int id) {
     ui_list_select(window, ID_LIST, 1);
     check(ui_list_selected(window, ID_LIST) == 1, "list_select", nullptr);
     ui_progress_range(window, ID_BAR, 0, 100000);
-    ui_set_item_text(window, ID_ADDRESS, "10.1.0.123");
+    ui_set_item_text(window, ID_ADDRESS, "127.1.0.123");
     ui_get_item_text(window, ID_ADDRESS, text, sizeof text);
-    check(strcmp(text, "10.1.0.123") == 0, "ip_roundtrip", text);
+    check(strcmp(text, "127.1.0.123") == 0, "ip_roundtrip", text);
     ui_set_item_text(window, ID_SERIAL, "qox42");
     ui_get_item_text(window, ID_SERIAL, text, sizeof text);
     check(strcmp(text, "QOX42") == 0, "uppercase", text);
