@@ -199,6 +199,27 @@ TEST_F(Engine, SendCommandReturnsForADestroyedWindow) {
   EXPECT_TRUE(commands().empty());
 }
 
+TEST(ProgramClock, ASpeedChangeKeepsTheReadingAndChangesOnlyTheRate) {
+  clock_set_speed(1);
+  uint32_t before = clock_ms();
+  clock_set_speed(20);
+  uint32_t at_twenty = clock_ms();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  uint32_t later = clock_ms();
+  clock_set_speed(1);
+  uint32_t back = clock_ms();
+  // Steps measured as signed differences, as every wait in the programs does. A minute
+  // of real time between two readings is allowed; the uptime times the speed is not.
+  int32_t jump_up = (int32_t)(at_twenty - before);
+  int32_t ran = (int32_t)(later - at_twenty);
+  int32_t jump_down = (int32_t)(back - later);
+  EXPECT_GE(jump_up, 0);
+  EXPECT_LT(jump_up, 20 * 60000);
+  EXPECT_GE(ran, 20 * 100);  // 100 real ms slept, 20 times as fast
+  EXPECT_GE(jump_down, 0);   // never backwards
+  EXPECT_LT(jump_down, 60000);
+}
+
 TEST_F(Engine, SendCommandOnTheOwnerThreadIsDeliveredDirectly) {
   ui_window w = ui_open_modeless(300, recording_proc);
   ui_send_command(w, 9);
