@@ -84,6 +84,7 @@ bool ui_deliver_one(ui_window only) {
     UiMessage m = *queue_slot(best, 0);
     best->queue_head = (best->queue_head + 1) % UI_QUEUE_MAX;
     best->queue_count--;
+    ui_broadcast();  // a sender may wait for room in this queue
     ui_window window = best->handle;
     ui_dialog_proc proc = best->proc;
     ui_unlock();
@@ -142,8 +143,15 @@ void ui_send_command(ui_window window, int id) {
     if (proc) proc(window, UI_COMMAND, id);
     return;
   }
+  // A full queue (input piled up while the owner was busy) is no reason to drop the
+  // command: SendMessage always delivers, and a worker's lost OK or Cancel would leave
+  // its dialog open for ever. Wait for room, or for the window to go away.
+  while (w && w->queue_count >= UI_QUEUE_MAX) {
+    pthread_cond_wait(&g_ui.changed, ui_mutex());
+    w = ui_find(window);
+  }
   UiPendingSend pending = {false};
-  if (enqueue(w, MSG_COMMAND, id, 0, nullptr, &pending)) {
+  if (w && enqueue(w, MSG_COMMAND, id, 0, nullptr, &pending)) {
     while (!pending.done) pthread_cond_wait(&g_ui.changed, ui_mutex());
   }
   ui_unlock();

@@ -199,6 +199,46 @@ TEST_F(Engine, SendCommandReturnsForADestroyedWindow) {
   EXPECT_TRUE(commands().empty());
 }
 
+TEST_F(Engine, SendCommandWaitsForRoomInAFullQueueInsteadOfDroppingTheCommand) {
+  ui_window w = ui_open_modeless(300, recording_proc);
+  int queued = 0;
+  while (queued < 1000 && engine_input_command(w, 100 + queued)) queued++;
+  ASSERT_GT(queued, 0);
+  ASSERT_LT(queued, 1000);  // the queue is bounded and now full
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    ui_send_command(w, 5);
+    returned = true;
+  });
+  // Give the worker time to meet the full queue before any room is made.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 60000 && !returned.load(); i++) {
+    ui_pump_one(w);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  std::vector<int> seen = commands();
+  ASSERT_EQ(seen.size(), (size_t)queued + 1);
+  EXPECT_EQ(seen.back(), 5);  // after everything that was queued before it
+  ui_destroy(w);
+}
+
+TEST_F(Engine, SenderWaitingForRoomIsReleasedWhenTheWindowGoes) {
+  ui_window w = ui_open_modeless(300, recording_proc);
+  while (engine_input_command(w, 100)) {
+  }
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    ui_send_command(w, 5);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ui_destroy(w);
+  worker.join();
+  EXPECT_TRUE(returned.load());
+  EXPECT_TRUE(commands().empty());
+}
+
 TEST(ProgramClock, ASpeedChangeKeepsTheReadingAndChangesOnlyTheRate) {
   clock_set_speed(1);
   uint32_t before = clock_ms();
