@@ -1,6 +1,7 @@
 // The millisecond clock (timeGetTime), sleeping and rand(), with the test seams of
 // clock.h. The shipped programs never change the speed, so every reading is the plain
-// system count plus the offset (0).
+// system count plus the offset (0). A speed change anchors the clock where it stands, so
+// it only changes the rate: going back to speed 1 must not drop back to the system count.
 #include <windows.h>
 #include <mmsystem.h>
 #include <stdlib.h>
@@ -13,8 +14,8 @@ static uint32_t g_speed_base_program;  // program count at that moment
 static uint32_t g_offset;
 static volatile LONG g_fixed_random = -1;
 
+// With no change yet the anchor is (0, 0) at speed 1: the system count.
 static uint32_t program_count(uint32_t real) {
-  if (g_speed == 1) return real;
   return g_speed_base_program + (real - g_speed_base_real) * static_cast<uint32_t>(g_speed);
 }
 

@@ -125,6 +125,19 @@ void check_threads_and_clock(void) {
   uint32_t near_wrap = clock_ms();
   clock_set_offset(0);
   check(near_wrap < 60000 || near_wrap > 0xFFFF0000u, "clock_offset", nullptr);
+  // A speed change only changes the rate: back at speed 1 the clock goes on from where
+  // the fast clock left it, never backwards.
+  uint32_t slow = clock_ms();
+  clock_set_speed(20);
+  sleep_ms(2000);  // 100 real ms
+  uint32_t fast = clock_ms();
+  clock_set_speed(1);
+  uint32_t again = clock_ms();
+  snprintf(detail, sizeof detail, "ran %d then stepped %d", static_cast<int>(fast - slow),
+           static_cast<int>(again - fast));
+  check(static_cast<int32_t>(fast - slow) >= 1000 && static_cast<int32_t>(again - fast) >= 0 &&
+            static_cast<int32_t>(again - fast) < 60000,
+        "clock_speed_change", detail);
   random_fix(7);
   int fixed = random_next();
   random_fix(-1);
