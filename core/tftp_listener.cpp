@@ -77,7 +77,13 @@ uint16_t start_tftp_listener(uint32_t local_address, const char* multicast_group
 
   listener->local_address = local_address;
   listener->port = port;
-  thread_start(tftp_listener_thread, listener);
+  // Without its thread nobody would ever show the waiting dialog or end the run: the
+  // main thread would send the upgrade command and then idle for ever with no Cancel.
+  if (thread_start(tftp_listener_thread, listener) == nullptr) {
+    net_close(listener->socket);
+    free(listener);
+    fail_and_exit("Upgrade Failed: Can't start TFTP listener thread");
+  }
   return port;
 }
 

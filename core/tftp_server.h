@@ -44,7 +44,8 @@ struct TftpListener {
   uint32_t multicast_group;  // fwrescue recovery: the joined group, else 0
 };
 
-// Returns the bound port; 0 (no thread started) when the multicast join failed.
+// Returns the bound port; 0 (no thread started) when the multicast join failed. Ends the
+// run with a message when the socket, the bind or the listener thread fails.
 // multicast_group: dotted text, or null for none.
 uint16_t start_tftp_listener(uint32_t local_address, const char* multicast_group);
 

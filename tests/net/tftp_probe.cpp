@@ -6,9 +6,12 @@
 //          push2     fwpush-like two-stage: IMAGE is the transition image, EXTRA is
 //                    "TARGET_IMAGE:TARGET_NAME"; the main thread renames as the entry does
 //          rescue    fwrescue-like (300 ticks); EXTRA, when given, is the group to join
+//          push-nothread  as push, but no new thread can start from the moment the
+//                    listener is asked for (the system refuses every thread's stack)
 //
 // The transcript (stderr) gets, as message boxes captioned "probe": "port N" once the
 // listener is bound, and "finished FLAG BYTES" when the session hands over.
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -144,6 +147,18 @@ int program_main(void) {
   g_app.local_address = net_parse_dotted("127.0.0.1");
   tftp_set_finish_hook(record_finish);
 
+  if (mode == "push-nothread") {
+    // A default stack far larger than any address space: every later pthread_create
+    // fails with EAGAIN, as it does when the system is out of threads or memory.
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    if (pthread_attr_setstacksize(&huge, (size_t)1 << 46) != 0 ||
+        pthread_setattr_default_np(&huge) != 0) {
+      probe_say("cannot make thread creation fail");
+      return 2;
+    }
+    pthread_attr_destroy(&huge);
+  }
   uint16_t port = start_tftp_listener(g_app.local_address, rescue ? extra : nullptr);
   probe_say("port " + std::to_string(port));
   if (port == 0) return 0;

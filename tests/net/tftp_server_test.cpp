@@ -306,6 +306,18 @@ TEST_F(TftpServer, AllHundredPortsTakenEndsTheRun) {
   EXPECT_EQ(probe_->count("\"port "), 0);
 }
 
+// Without the listener thread nothing would ever end the run: the main thread would
+// idle for ever behind no dialog at all.
+TEST_F(TftpServer, ListenerThreadThatCannotStartEndsTheRun) {
+  start("push-nothread", 600, "", "", false);
+  EXPECT_TRUE(probe_->wait_for(
+      "msgbox \"QOX Firwmare Upgrade Error\" \"Upgrade Failed: Can't start TFTP listener thread\"",
+      20));
+  EXPECT_EQ(probe_->wait_exit(20), 0);
+  EXPECT_EQ(probe_->count("open 114"), 0);
+  EXPECT_EQ(probe_->count("\"port "), 0);
+}
+
 TEST_F(TftpServer, FailedGroupJoinReturnsPortZero) {
   start("rescue", 600, "", "127.0.0.9", false);  // not a group: the join is refused
   EXPECT_TRUE(probe_->wait_for("msgbox \"Error\" \"setsockopt\"", 20));
