@@ -33,6 +33,10 @@ int device_request_worker(void* argument) {
                   request->device_port, request->path, request->buffer, request->limit);
 }
 
+// The connecting dialog of the attempt run_device_request is running, if any. Written and
+// read only on the thread that runs the request and pumps that dialog.
+static ui_window g_runner_dialog = UI_NO_WINDOW;
+
 static bool in_recovery_mode(void) {
   return g_variant->rescue && g_app.mode == MODE_RECOVERY;
 }
@@ -57,8 +61,10 @@ int connecting_dialog(ui_window window, UiEvent event, int id) {
                                      : "Upgrade Failed: User Abort");
   }
   if (id == IDC_OK && g_variant->rescue) {
-    // Only the recovery locate worker sends OK: the device was found.
-    ui_end_dialog(window, 1);
+    // Only the recovery locate worker sends OK: the device was found. That ends the
+    // modal search. A dialog that run_device_request is showing stays as it is: hiding it
+    // would leave its HTTP wait with nothing on screen and no Cancel.
+    if (window != g_runner_dialog) ui_end_dialog(window, 1);
     return 1;
   }
   return 0;
@@ -74,6 +80,7 @@ struct RunnerCounters {
 
 static int run_attempt(DeviceRequest* request, RunnerCounters* counters) {
   ui_window dialog = ui_open_modeless(DLG_CONNECTING, connecting_dialog);
+  g_runner_dialog = dialog;
   thread_handle worker = thread_start(device_request_worker, request);
   if (worker == nullptr) {
     ui_destroy(dialog);
@@ -90,6 +97,7 @@ static int run_attempt(DeviceRequest* request, RunnerCounters* counters) {
       counters->polls = 0;
     }
   }
+  g_runner_dialog = UI_NO_WINDOW;
   ui_destroy(dialog);
   return result;
 }
