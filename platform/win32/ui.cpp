@@ -208,6 +208,9 @@ bool owned_by_this_thread(HWND hwnd) {
 
 LRESULT CALLBACK silent_window_proc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
+// Messages ui_pump_all delivers at most in one call; the callers pump again soon.
+const int kPumpAllLimit = 64;
+
 // Room for the largest template: the texts are short, the controls few.
 const size_t kTemplateBytes = 32768;
 
@@ -348,8 +351,11 @@ bool ui_pump_one(ui_window window) {
 }
 
 void ui_pump_all(ui_window window) {
-  while (ui_pump_one(window)) {
-  }
+  // Bounded, as in the Linux engine: the system re-arms a timer when its message is taken,
+  // so a timer procedure that runs longer than its period is due again at once and an
+  // open loop here would never return to the caller.
+  for (int i = 0; i < kPumpAllLimit; i++)
+    if (!ui_pump_one(window)) break;
 }
 
 void ui_send_command(ui_window window, int id) {

@@ -208,6 +208,26 @@ int timer_worker(void* argument) {
 
 ui_window g_probe_window;
 
+// A timer procedure slower than its period: the timer is due again as soon as it returns.
+volatile int g_slow_ticks;
+void slow_tick(ui_window, int) {
+  g_slow_ticks = g_slow_ticks + 1;
+  sleep_ms(30);
+}
+
+// ui_pump_all must come back even while such a timer keeps itself due.
+void check_pump_all_returns(void) {
+  ui_window window = ui_open_modeless(DLG_MODELESS, nullptr);
+  ui_set_timer(window, 7, 10, slow_tick);
+  sleep_ms(50);
+  ui_pump_all(window);
+  char detail[32];
+  snprintf(detail, sizeof detail, "%d ticks", g_slow_ticks);
+  check(window != UI_NO_WINDOW && g_slow_ticks >= 1, "pump_all_returns", detail);
+  ui_kill_timer(window, 7);
+  ui_destroy(window);
+}
+
 int probe_proc(ui_window window, UiEvent event, int id) {
   char text[128];
   if (event == UI_OPEN) {
@@ -280,6 +300,7 @@ int program_main(void) {
   ui_init_common_controls(0x820);
   check(ui_register_class("QoxUpgrade"), "register_class", nullptr);
   check(ui_run_modal(999, probe_proc) == -1, "unknown_template", nullptr);
+  check_pump_all_returns();
   int result = ui_run_modal(DLG_PROBE, probe_proc);
   printf("modal result %d\n", result);
   // Calls on a window that is gone do nothing.
