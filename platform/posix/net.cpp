@@ -139,11 +139,34 @@ int net_wait_readable(net_socket s, int ms) {
     t.tv_nsec = (long)(ns % 1000000000ull);
     limit = &t;
   }
+  // A signal (the terminal's resize signal in the tty program) ends ppoll early; the wait
+  // goes on for what is left of it, not for the whole time again, or a stream of signals
+  // would hold the caller for ever.
+  timespec deadline = {0, 0};
+  if (limit) {
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += t.tv_sec;
+    deadline.tv_nsec += t.tv_nsec;
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_sec++;
+      deadline.tv_nsec -= 1000000000L;
+    }
+  }
   pollfd p = {(int)s, POLLIN, 0};
   int r;
-  do {
+  for (;;) {
     r = ppoll(&p, 1, limit, nullptr);
-  } while (r < 0 && errno == EINTR);
+    if (r >= 0 || errno != EINTR) break;
+    if (limit) {
+      timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long long left = (long long)(deadline.tv_sec - now.tv_sec) * 1000000000LL +
+                       (deadline.tv_nsec - now.tv_nsec);
+      if (left < 0) left = 0;
+      t.tv_sec = (time_t)(left / 1000000000LL);
+      t.tv_nsec = (long)(left % 1000000000LL);
+    }
+  }
   if (r < 0) return -1;
   return r > 0 ? 1 : 0;
 }

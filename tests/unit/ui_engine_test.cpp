@@ -1,6 +1,7 @@
 // The Linux dialog engine in-process, with a recording front end: delivery only on the
 // owner thread, one message per ui_pump_one, blocking cross-thread commands, timers that
-// tick only while their owner pumps, dead handles, and how controls store texts.
+// tick only while their owner pumps, dead handles, and how controls store texts. Also the
+// backend's program clock across speed changes and a socket wait under signals.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
+#include <string.h>
+
 #include "platform/clock.h"
+#include "platform/net.h"
 #include "platform/posix/frontend.h"
 #include "platform/ui.h"
 
@@ -258,6 +264,42 @@ TEST(ProgramClock, ASpeedChangeKeepsTheReadingAndChangesOnlyTheRate) {
   EXPECT_GE(ran, 20 * 100);  // 100 real ms slept, 20 times as fast
   EXPECT_GE(jump_down, 0);   // never backwards
   EXPECT_LT(jump_down, 60000);
+}
+
+void ignore_signal(int) {}
+
+TEST(PlatformNet, WaitReadableEndsOnTimeInASteadyStreamOfSignals) {
+  // A handler without SA_RESTART, as the terminal library installs for resizes: every
+  // signal ends the wait early with EINTR.
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = ignore_signal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction old;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+  net_socket s = net_udp_socket();  // unbound: nothing ever arrives, nothing is sent
+  ASSERT_NE(s, NET_NO_SOCKET);
+  clock_set_speed(1);
+  pthread_t waiter = pthread_self();
+  std::atomic<bool> done{false};
+  std::atomic<bool> signals_stopped{false};
+  // Signals every 5 ms for up to 30 s: far longer than the 300 ms wait, and often enough
+  // that a wait started afresh after each one would never end while they come.
+  std::thread signaller([&] {
+    for (int i = 0; i < 6000 && !done.load(); i++) {
+      pthread_kill(waiter, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    signals_stopped = true;
+  });
+  int result = net_wait_readable(s, 300);
+  bool ended_before_signals_stopped = !signals_stopped.load();
+  done = true;
+  signaller.join();
+  sigaction(SIGUSR1, &old, nullptr);
+  net_close(s);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ended_before_signals_stopped);
 }
 
 TEST_F(Engine, SendCommandOnTheOwnerThreadIsDeliveredDirectly) {
