@@ -5,8 +5,8 @@
 #include "../core/app_state.h"
 #include "../core/dialog_ids.h"
 #include "../core/dialog_support.h"
+#include "../core/firmware_image.h"
 #include "../core/variant.h"
-#include "../platform/clock.h"
 #include "recovery.h"
 
 static const char welcome_text[] =
@@ -89,8 +89,7 @@ static void recovery_dialog_open(ui_window window) {
 }
 
 static void recovery_dialog_continue(ui_window window) {
-  snprintf(g_app.tftp_file_name, sizeof g_app.tftp_file_name, "/qox%x.bin",
-           (unsigned)(random_next() & 0xFFFF));
+  make_tftp_file_name(g_app.tftp_file_name, (int)sizeof g_app.tftp_file_name, ".bin");
   // The field has upper-cased the letters as they were typed; 19 characters at most.
   ui_get_item_text(window, IDC_RECOVERY_SERIAL, g_app.recovery_serial,
                    RECOVERY_SERIAL_MAX + 1);

@@ -8,8 +8,8 @@
 #include "../core/app_state.h"
 #include "../core/dialog_ids.h"
 #include "../core/dialog_support.h"
+#include "../core/firmware_image.h"
 #include "../core/variant.h"
-#include "../platform/clock.h"
 #include "../platform/net.h"
 
 static const char kIntroText[] = "This program will upgrade your QOX\r\nfirmware to:";
@@ -70,14 +70,12 @@ static void on_open(ui_window window) {
   center_window(window);
 }
 
-static void make_tftp_file_name(void) {
-  unsigned number = (unsigned)random_next() & 0xFFFF;
-  if (g_variant->rescue) {
-    snprintf(g_app.tftp_file_name, sizeof g_app.tftp_file_name, "/qox%x.bi1", number);
-  } else {
-    snprintf(g_app.tftp_file_name, sizeof g_app.tftp_file_name, "/qox%x.bi%d", number,
-             g_app.image_stage.load());
-  }
+// A new name on every valid OK: ".bi1" in fwrescue, ".bi<stage>" in fwpush.
+static void name_this_run(void) {
+  char extension[8];
+  snprintf(extension, sizeof extension, ".bi%d",
+           g_variant->rescue ? IMAGE_STAGE_TARGET : g_app.image_stage.load());
+  make_tftp_file_name(g_app.tftp_file_name, (int)sizeof g_app.tftp_file_name, extension);
 }
 
 static void on_ok(ui_window window) {
@@ -93,7 +91,7 @@ static void on_ok(ui_window window) {
     return;
   }
 
-  make_tftp_file_name();
+  name_this_run();
   int selected = ui_list_selected(window, IDC_LOCAL_ADDRESSES);
   if (selected >= 0 && selected < local_address_count()) {
     g_app.local_address = g_app.local_addresses[selected];
