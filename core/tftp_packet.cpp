@@ -5,15 +5,6 @@
 
 #include "tftp_server.h"
 
-void put_be16(unsigned char* at, uint16_t value) {
-  at[0] = (unsigned char)(value >> 8);
-  at[1] = (unsigned char)(value & 0xFF);
-}
-
-uint16_t get_be16(const unsigned char* at) {
-  return (uint16_t)((at[0] << 8) | at[1]);
-}
-
 // Appends text and its NUL; the packet buffer is far larger than any OACK we build.
 static int put_text(unsigned char* packet, int at, const char* text) {
   size_t n = strlen(text) + 1;

@@ -7,8 +7,7 @@
 #pragma once
 #include <stdint.h>
 
-void put_be16(unsigned char* at, uint16_t value);
-uint16_t get_be16(const unsigned char* at);
+#include "byte_order.h"
 
 // OACK: opcode 6, "tsize" <size in decimal>, "timeout" "5" (19 + digits bytes).
 int tftp_build_oack(unsigned char* packet, uint32_t image_size);

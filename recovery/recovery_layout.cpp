@@ -3,15 +3,7 @@
 #include <string.h>
 
 #include "recovery.h"
-
-static void put_be16(unsigned char* at, uint16_t value) {
-  at[0] = (unsigned char)(value >> 8);
-  at[1] = (unsigned char)value;
-}
-
-static uint32_t get_be32(const unsigned char* at) {
-  return ((uint32_t)at[0] << 24) | ((uint32_t)at[1] << 16) | ((uint32_t)at[2] << 8) | at[3];
-}
+#include "../core/byte_order.h"
 
 // Copies at most `limit` characters of a text and leaves the rest of the field NUL.
 static void put_text(unsigned char* field, const char* text, int limit) {
