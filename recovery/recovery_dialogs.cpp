@@ -8,6 +8,7 @@
 #include "../core/firmware_image.h"
 #include "../core/variant.h"
 #include "recovery.h"
+#include "../wizard/local_address_list.h"
 
 static const char welcome_text[] =
     "Welcome to the Ondrel QOX Device Firmware Upgrade Utility!\r\n\r\n"
@@ -69,15 +70,8 @@ int welcome_dialog(ui_window window, UiEvent event, int id) {
 }
 
 static void recovery_dialog_open(ui_window window) {
-  for (int i = 0; i < 8 && g_app.local_addresses[i] != 0; i++) {
-    uint32_t a = g_app.local_addresses[i];
-    char text[16];
-    snprintf(text, sizeof text, "%u.%u.%u.%u", (unsigned)(a >> 24), (unsigned)(a >> 16 & 0xFF),
-             (unsigned)(a >> 8 & 0xFF), (unsigned)(a & 0xFF));
-    ui_list_add(window, IDC_LOCAL_ADDRESSES, text);
-  }
   // With no address the list stays empty and nothing is selected.
-  if (g_app.local_addresses[0] != 0) ui_list_select(window, IDC_LOCAL_ADDRESSES, 0);
+  fill_local_address_list(window);
 
   char version[160];
   snprintf(version, sizeof version, "Version %s", g_app.image.version ? g_app.image.version : "");
@@ -97,8 +91,7 @@ static void recovery_dialog_continue(ui_window window) {
   if (size > (int)sizeof g_app.device_text) size = (int)sizeof g_app.device_text;
   snprintf(g_app.device_text, (size_t)size, "%s", g_app.recovery_serial);
   // No entry picked (the PC has no address): 0, and the system picks the interface.
-  int index = ui_list_selected(window, IDC_LOCAL_ADDRESSES);
-  g_app.local_address = (index >= 0 && index < 8) ? g_app.local_addresses[index] : 0;
+  if (!selected_local_address(window, &g_app.local_address)) g_app.local_address = 0;
   ui_end_dialog(window, 1);
 }
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "local_address_list.h"
 #include "wizard.h"
 #include "../core/app_state.h"
 #include "../core/dialog_ids.h"
@@ -32,25 +33,8 @@ static const char kPhoneHelp[] =
     "\r\n"
     "Please enter IP address of your QOX:";
 
-enum { MAX_LOCAL_ADDRESSES = 8 };
-
-// How many leading entries of local_addresses are real: the list ends at the first 0.
-static int local_address_count(void) {
-  int count = 0;
-  while (count < MAX_LOCAL_ADDRESSES && g_app.local_addresses[count] != 0) count++;
-  return count;
-}
-
 static void on_open(ui_window window) {
-  int count = local_address_count();
-  for (int i = 0; i < count; i++) {
-    uint32_t a = g_app.local_addresses[i];
-    char text[16];
-    snprintf(text, sizeof text, "%u.%u.%u.%u", (unsigned)(a >> 24) & 0xFF,
-             (unsigned)(a >> 16) & 0xFF, (unsigned)(a >> 8) & 0xFF, (unsigned)a & 0xFF);
-    ui_list_add(window, IDC_LOCAL_ADDRESSES, text);
-  }
-  ui_list_select(window, IDC_LOCAL_ADDRESSES, 0);
+  fill_local_address_list(window);
 
   char caption[64];
   if (g_variant->rescue) {
@@ -92,10 +76,7 @@ static void on_ok(ui_window window) {
   }
 
   name_this_run();
-  int selected = ui_list_selected(window, IDC_LOCAL_ADDRESSES);
-  if (selected >= 0 && selected < local_address_count()) {
-    g_app.local_address = g_app.local_addresses[selected];
-  } else {
+  if (!selected_local_address(window, &g_app.local_address)) {
     // No address of the PC was listed: use the one the system would pick to reach the
     // device, so the upgrade command never tells the device to fetch from 0.0.0.0.
     g_app.local_address = net_route_source(g_app.device_address);

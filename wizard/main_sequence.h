@@ -12,9 +12,6 @@
 
 #include "../core/variant.h"
 
-enum { DEVICE_LOCAL_PORT = 23456, DEVICE_HTTP_PORT = 80 };
-#define STATUS_PAGE_PATH "/admin/advanced"
-
 void program_prepare(const ProgramVariant* variant);
 int run_address_step(void);
 int query_device_status(void);
