@@ -38,21 +38,48 @@ static bool quoted_value(const char* text, const char* name, char* field, int fi
   return true;
 }
 
-int parse_digest_challenge(const char* text, DigestAuthState* state) {
-  if (!quoted_value(text, "realm", state->realm, sizeof state->realm)) return 1;
-  if (!quoted_value(text, "nonce", state->nonce, sizeof state->nonce)) return 1;
+DigestChallengeResult read_digest_challenge(const char* text, DigestChallenge* challenge) {
+  memset(challenge, 0, sizeof *challenge);
+  if (!quoted_value(text, "realm", challenge->realm, sizeof challenge->realm))
+    return DIGEST_NO_REALM;
+  if (!quoted_value(text, "nonce", challenge->nonce, sizeof challenge->nonce))
+    return DIGEST_NO_NONCE;
+  quoted_value(text, "algorithm", challenge->algorithm, sizeof challenge->algorithm);
+  quoted_value(text, "qop", challenge->qop, sizeof challenge->qop);
+  quoted_value(text, "opaque", challenge->opaque, sizeof challenge->opaque);
+  return DIGEST_CHALLENGE_READ;
+}
+
+static void copy_text(char* field, size_t size, const char* text) {
+  snprintf(field, size, "%s", text);
+}
+
+void accept_digest_challenge(const DigestChallenge* challenge, DigestAuthState* state) {
+  copy_text(state->realm, sizeof state->realm, challenge->realm);
+  copy_text(state->nonce, sizeof state->nonce, challenge->nonce);
   // A new nonce starts counting again; the same nonce coming back keeps the count, which
   // tells the caller that credentials sent under it were refused.
   if (strcmp(state->nonce, state->last_nonce) != 0) {
-    snprintf(state->last_nonce, sizeof state->last_nonce, "%s", state->nonce);
+    copy_text(state->last_nonce, sizeof state->last_nonce, state->nonce);
     state->nonce_count = 0;
   }
   snprintf(state->cnonce, sizeof state->cnonce, "%x", (unsigned)random_next());
-  if (!quoted_value(text, "algorithm", state->algorithm, sizeof state->algorithm))
-    state->algorithm[0] = '\0';
-  if (!quoted_value(text, "qop", state->qop, sizeof state->qop)) state->qop[0] = '\0';
-  if (!quoted_value(text, "opaque", state->opaque, sizeof state->opaque)) state->opaque[0] = '\0';
-  return 0;
+  copy_text(state->algorithm, sizeof state->algorithm, challenge->algorithm);
+  copy_text(state->qop, sizeof state->qop, challenge->qop);
+  copy_text(state->opaque, sizeof state->opaque, challenge->opaque);
+}
+
+int parse_digest_challenge(const char* text, DigestAuthState* state) {
+  DigestChallenge challenge;
+  DigestChallengeResult result = read_digest_challenge(text, &challenge);
+  if (result == DIGEST_CHALLENGE_READ) {
+    accept_digest_challenge(&challenge, state);
+    return 0;
+  }
+  // The realm is read before the nonce is looked for, so a challenge without a nonce has
+  // already replaced it, as the device's own reference code does.
+  if (result == DIGEST_NO_NONCE) copy_text(state->realm, sizeof state->realm, challenge.realm);
+  return 1;
 }
 
 static void md5_text(MD5_CTX* context, const char* text) {

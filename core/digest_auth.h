@@ -1,6 +1,6 @@
 // HTTP Digest authentication (RFC 2617, computed as its reference routines do).
 //
-// One DigestAuthState per process (in AppState). parse_digest_challenge reads a 401's
+// The caller owns the DigestAuthState (one per device conversation). parse_digest_challenge reads a 401's
 // challenge from the "WWW-Authenticate:" header to the end of the reply;
 // build_digest_authorization writes the whole Authorization line, CR LF included.
 // Texts are NUL-terminated; a directive value longer than its field is cut to the field.
@@ -21,7 +21,24 @@ struct DigestAuthState {
   char opaque[128];
 };
 
-// 0 when the challenge was read (it has realm and nonce), 1 otherwise.
+// The directives of one challenge, as the server wrote them between the quotes (cut to
+// the widths of the state's fields).
+struct DigestChallenge {
+  char realm[128];
+  char nonce[128];
+  char qop[16];
+  char algorithm[16];
+  char opaque[128];
+};
+
+enum DigestChallengeResult { DIGEST_CHALLENGE_READ, DIGEST_NO_REALM, DIGEST_NO_NONCE };
+// Reads a challenge without storing it anywhere; usable only when READ.
+DigestChallengeResult read_digest_challenge(const char* text, DigestChallenge* challenge);
+// Makes the challenge the state's: its directives, a nonce count back at 0 when the
+// nonce is new, and a fresh cnonce (1 to 4 lower-case hex digits).
+void accept_digest_challenge(const DigestChallenge* challenge, DigestAuthState* state);
+// read + accept. 0 when the challenge was read (it has realm and nonce), 1 otherwise
+// (only a realm read before a missing nonce has replaced the state's realm then).
 int parse_digest_challenge(const char* text, DigestAuthState* state);
 // Writes the Authorization line at `out` and returns its length. `out` must hold
 // DIGEST_AUTHORIZATION_MAX bytes: the longest line the record's field widths allow.

@@ -54,17 +54,10 @@ const ModelRow* match_model(const ModelRow* rows, int count, const unsigned char
   return nullptr;
 }
 
-void identify_model(void) {
-  const ModelRow* row = match_model(g_variant->models, g_variant->model_count, g_app.image.header);
-  const char* name = row ? row->name : "ODM-Product";
-  snprintf(g_app.model_name, sizeof g_app.model_name, "%s", name);
-  if (row && row->phone) g_app.phone_model = 1;
-}
-
 void format_tftp_file_name(char* out, int size, unsigned number, const char* extension) {
   snprintf(out, (size_t)size, "/qox%x%s", number, extension);
 }
 
 void make_tftp_file_name(char* out, int size, const char* extension) {
-  format_tftp_file_name(out, size, (unsigned)random_next() & 0xFFFFu, extension);
+  format_tftp_file_name(out, size, (unsigned)random_next(), extension);
 }

@@ -2,14 +2,35 @@
 // start of its header and the version text at offset 92.
 //
 // load_firmware_image finds resource "QOX_FIRMWARE" <id> and fills a FirmwareImage (a
-// view of the bytes, a 128-byte header copy, the version inside the copy). identify_model
-// walks g_variant's model table over g_app.image's header and writes model_name (and
-// phone_model when the row is a phone). make_tftp_file_name draws the run's file name.
+// view of the bytes, a 128-byte header copy, the version inside the copy). match_model
+// walks a program's model table over a header. make_tftp_file_name draws a run's file
+// name. Nothing here keeps state: the caller owns every record.
 #pragma once
 #include <stdint.h>
 
-#include "app_state.h"
-#include "variant.h"
+enum { IMAGE_HEADER_SIZE = 128, IMAGE_VERSION_OFFSET = 92 };
+
+struct FirmwareImage {
+  const unsigned char* data;  // read-only view for the life of the process
+  uint32_t size;
+  unsigned char header[IMAGE_HEADER_SIZE];  // copy of the first 128 bytes
+  const char* version;                      // points into header at offset 92
+};
+
+// One row of a program's model table: the tag at the start of an image's header, and
+// what the programs do differently for that model.
+struct ModelRow {
+  const char* tag;
+  int bytes;     // leading header bytes compared: 6, 7 or 8
+  int any_case;  // 1: ASCII letters compare regardless of case; 0: exact bytes
+  const char* name;
+  int phone;
+  int reflash_wait_units;  // how long the model writes and restarts, in 32 ms units
+  int wide_success;        // 1: the wide success dialog fits its longer version text
+};
+
+// The name shown for an image whose tag is in no row.
+#define UNKNOWN_MODEL_NAME "ODM-Product"
 
 #define FIRMWARE_RESOURCE_TYPE "QOX_FIRMWARE"
 
@@ -26,11 +47,8 @@ LoadResult load_firmware_image(int resource_id, FirmwareImage* image);
 // The first row of `rows` whose tag equals the header's first row.bytes bytes under the
 // row's case rule; null when none does.
 const ModelRow* match_model(const ModelRow* rows, int count, const unsigned char* header);
-// model_name from the matching row of g_variant->models, or "ODM-Product"; phone_model
-// set to 1 for a phone row and left alone otherwise.
-void identify_model(void);
 
 // "/qox" + number in lower-case hex without leading zeros + extension (".bi1", ".bin").
 void format_tftp_file_name(char* out, int size, unsigned number, const char* extension);
-// The same with a new number: random_next() masked to its low 16 bits.
+// The same with a new number from random_next() (0..32767: "/qox0" to "/qox7fff").
 void make_tftp_file_name(char* out, int size, const char* extension);

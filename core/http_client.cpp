@@ -5,35 +5,31 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app_state.h"
-#include "device_info.h"
-#include "dialog_support.h"
-#include "digest_auth.h"
-#include "variant.h"
-
-net_socket http_open(uint32_t local_address, uint16_t local_port, uint32_t device_address,
-                     uint16_t device_port) {
+HttpOpenResult http_open(const HttpEndpoints* endpoints, net_socket* out) {
   net_socket s = net_tcp_socket();
-  if (s == NET_NO_SOCKET) fail_and_exit("Upgrade Failed: Can't open HTTP socket");
+  if (s == NET_NO_SOCKET) return HTTP_NO_SOCKET;
 
   // No address reuse: a port still held from an earlier transaction is skipped.
   SockAddr address;
-  uint16_t port = local_port;
+  uint16_t port = endpoints->local_port;
   for (int failures = 0;;) {
-    make_sockaddr(local_address, port, &address);
+    make_sockaddr(endpoints->local_address, port, &address);
     if (net_bind(s, &address) == 0) break;
-    if (++failures == HTTP_BIND_TRIES) fail_and_exit("Upgrade Failed: Can't bind HTTP socket");
+    if (++failures == HTTP_BIND_TRIES) {
+      net_close(s);
+      return HTTP_NO_LOCAL_PORT;
+    }
     port = (uint16_t)(port + 1);
   }
 
-  make_sockaddr(device_address, device_port, &address);
+  make_sockaddr(endpoints->device_address, endpoints->device_port, &address);
   if (net_connect(s, &address) != 0) {
-    if (g_variant->rescue) fail_and_exit("Upgrade Failed: Can't connect to QOX");
     // The next attempt gets a fresh socket; this one is of no further use.
     net_close(s);
-    return NET_NO_SOCKET;
+    return HTTP_NOT_CONNECTED;
   }
-  return s;
+  *out = s;
+  return HTTP_OPENED;
 }
 
 // Appends text at buffer[*length], bounded by capacity (NUL included).
@@ -44,63 +40,82 @@ static void append(char* buffer, int capacity, int* length, const char* text) {
   *length += n < room ? n : room - 1;
 }
 
-int http_get(uint32_t local_address, uint16_t local_port, uint32_t device_address,
-             uint16_t device_port, const char* path, char* buffer, int limit) {
-  int attempts = g_variant->http_connect_attempts;
-  if (attempts < 1) attempts = 1;
-  net_socket s = NET_NO_SOCKET;
-  for (int i = 0; i < attempts && s == NET_NO_SOCKET; i++)
-    s = http_open(local_address, local_port, device_address, device_port);
-  if (s == NET_NO_SOCKET) return 0;
-
+static int compose_request(HttpTransaction* t) {
   // The request is composed in the reply buffer (limit + 1 bytes) before the reply
   // overwrites it.
-  const int capacity = limit + 1;
+  const int capacity = t->limit + 1;
   int length = 0;
-  append(buffer, capacity, &length, "GET ");
-  append(buffer, capacity, &length, path);
-  append(buffer, capacity, &length, " HTTP/1.1\r\n");
-  append(buffer, capacity, &length, "Host: 192.168.2.110\r\n");
-  DigestAuthState* digest = &g_app.digest;
-  if (digest->password[0] != '\0') {
+  append(t->buffer, capacity, &length, "GET ");
+  append(t->buffer, capacity, &length, t->path);
+  append(t->buffer, capacity, &length, " HTTP/1.1\r\n");
+  append(t->buffer, capacity, &length, "Host: 192.168.2.110\r\n");
+  DigestAuthState* digest = t->digest;
+  if (digest != nullptr && digest->password[0] != '\0') {
     digest->nonce_count++;
     char line[DIGEST_AUTHORIZATION_MAX];
     build_digest_authorization(digest, line);
-    append(buffer, capacity, &length, line);
+    append(t->buffer, capacity, &length, line);
   }
-  append(buffer, capacity, &length, "\r\n");
+  append(t->buffer, capacity, &length, "\r\n");
+  return length;
+}
+
+static HttpResult open_failure(HttpOpenResult opened) {
+  switch (opened) {
+    case HTTP_NO_SOCKET: return HTTP_CANNOT_OPEN_SOCKET;
+    case HTTP_NO_LOCAL_PORT: return HTTP_CANNOT_BIND;
+    default: return HTTP_CANNOT_CONNECT;
+  }
+}
+
+HttpResult http_get(HttpTransaction* t) {
+  t->length = 0;
+  int attempts = t->connect_attempts < 1 ? 1 : t->connect_attempts;
+  net_socket s = NET_NO_SOCKET;
+  HttpOpenResult opened = HTTP_NOT_CONNECTED;
+  // Only a refused or timed-out connection is worth another attempt; a socket or port
+  // shortage is the PC's, and trying again would not mend it.
+  for (int i = 0; i < attempts && opened == HTTP_NOT_CONNECTED; i++)
+    opened = http_open(&t->endpoints, &s);
+  if (opened != HTTP_OPENED) return open_failure(opened);
 
   // One send; a failure shows up as an empty reply.
-  net_send(s, buffer, length);
-  buffer[0] = '\0';
+  net_send(s, t->buffer, compose_request(t));
+  t->buffer[0] = '\0';
 
   int total = 0;
   for (;;) {
-    int n = net_recv(s, buffer + total, limit - total);
+    int n = net_recv(s, t->buffer + total, t->limit - total);
     if (n <= 0) break;
     total += n;
-    buffer[total] = '\0';
+    t->buffer[total] = '\0';
   }
-
-  if (http_status(buffer) == 1) {
-    net_close(s);
-    return -1;
-  }
-  if (total > 0) update_device_info(buffer, &g_app.device_info);
   net_close(s);
-  return total;
+  t->length = total;
+
+  DigestChallenge challenge;
+  if (http_status(t->buffer, &challenge) == HTTP_STATUS_CHALLENGE) {
+    if (t->digest != nullptr) accept_digest_challenge(&challenge, t->digest);
+    return HTTP_CREDENTIALS_NEEDED;
+  }
+  if (total == 0) return HTTP_NO_RESPONSE;
+  if (t->device_info != nullptr) update_device_info(t->buffer, t->device_info);
+  return HTTP_ANSWERED;
 }
 
-int http_status(const char* text) {
-  if (strncmp(text, "HTTP/1.1", 8) != 0) return -1;
-  if (text[8] == '\0') return -2;
+HttpStatusClass http_status(const char* text, DigestChallenge* challenge) {
+  if (strncmp(text, "HTTP/1.1", 8) != 0) return HTTP_NOT_HTTP11;
+  if (text[8] == '\0') return HTTP_NO_STATUS;
   // The separator is stepped over whatever it is, then any blanks and tabs.
   const char* p = text + 9;
   while (*p == ' ' || *p == '\t') p++;
-  if (*p == '\0') return -2;
-  if (strncmp(p, "200", 3) == 0) return 0;
-  if (strncmp(p, "401", 3) != 0) return 2;
+  if (*p == '\0') return HTTP_NO_STATUS;
+  if (strncmp(p, "200", 3) == 0) return HTTP_STATUS_OK;
+  if (strncmp(p, "401", 3) != 0) return HTTP_STATUS_OTHER;
   const char* header = strstr(p, "WWW-Authenticate:");
-  if (header && parse_digest_challenge(header, &g_app.digest) == 0) return 1;
-  return 2;
+  DigestChallenge scratch;
+  DigestChallenge* read = challenge != nullptr ? challenge : &scratch;
+  if (header && read_digest_challenge(header, read) == DIGEST_CHALLENGE_READ)
+    return HTTP_STATUS_CHALLENGE;
+  return HTTP_STATUS_OTHER;
 }

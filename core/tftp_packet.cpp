@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "tftp_server.h"
 
 // Appends text and its NUL; the packet buffer is far larger than any OACK we build.
 static int put_text(unsigned char* packet, int at, const char* text) {

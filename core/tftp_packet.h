@@ -9,6 +9,10 @@
 
 #include "byte_order.h"
 
+enum { TFTP_BLOCK_SIZE = 512, TFTP_PACKET_SIZE = 1024 };
+enum { TFTP_RRQ = 1, TFTP_WRQ = 2, TFTP_DATA = 3, TFTP_ACK = 4, TFTP_ERROR = 5,
+       TFTP_OACK = 6 };
+
 // OACK: opcode 6, "tsize" <size in decimal>, "timeout" "5" (19 + digits bytes).
 int tftp_build_oack(unsigned char* packet, uint32_t image_size);
 // DATA: opcode 3, block number, 0..512 data bytes (4 + length bytes).

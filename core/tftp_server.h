@@ -1,82 +1,72 @@
-// The TFTP server that delivers the embedded image: listener (binds port 69..168, waits
-// for the read request of g_app.tftp_file_name behind the waiting dialog) and transfer
-// session (OACK, 512-byte blocks in lock-step behind the upload dialog).
+// The TFTP server that delivers one image under one name, as a state machine with no I/O.
 //
-// start_tftp_listener runs on the caller's thread and starts the listener thread, which
-// from then on owns every window of the run's end. When the transfer ends the session
-// calls the completion hook (the wizard's finish_upgrade) on the listener thread.
+// The caller owns the socket and the clock: it feeds every datagram that arrives
+// (tftp_server_datagram) and tells the time when a re-send may be due
+// (tftp_server_time); after either call `out` holds a packet to send when `out_length`
+// is above 0, to `out_address`:`out_port`. tftp_server_wait_ms says how long the caller
+// may wait for the next datagram before it must call tftp_server_time again. Times are
+// program-clock milliseconds (wrapping 32-bit counts).
+//
+// States and what moves them:
+//   WAITING_FOR_RRQ    an RRQ for `file_name` (from anyone) -> OACK_OUTSTANDING, OACK out.
+//                      Everything else is dropped without an answer.
+//   OACK_OUTSTANDING   ACK 0 from the client -> BLOCK_OUTSTANDING, DATA 1 out.
+//   BLOCK_OUTSTANDING  ACK k for the block out -> DATA k+1 out, or DONE after the last.
+//   DONE, TIMED_OUT    final; nothing more goes out.
+// In both outstanding states the packet goes out again when 100 ms have passed since it
+// was last sent, whatever else arrived meanwhile (stray datagrams, ERRORs, repeated RRQs,
+// duplicate ACKs: none of them re-sends, resets or postpones anything). `tick_limit`
+// such silences in a row (30 / 300) end the transfer in TIMED_OUT.
+// Only datagrams from the client's address and port count; in recovery (`group` set) the
+// packets go to the group at the client's port while ACKs still come from the client.
 #pragma once
 #include <stdint.h>
 
-#include "../platform/net.h"
-#include "../platform/ui.h"
+#include "tftp_packet.h"
 
-enum { TFTP_FIRST_PORT = 69, TFTP_BIND_TRIES = 100, TFTP_BLOCK_SIZE = 512,
-       TFTP_PACKET_SIZE = 1024 };
-enum { TFTP_RRQ = 1, TFTP_WRQ = 2, TFTP_DATA = 3, TFTP_ACK = 4, TFTP_ERROR = 5,
-       TFTP_OACK = 6 };
+enum { TFTP_RESEND_MS = 100 };
 
-struct TftpSession {
-  unsigned char packet[TFTP_PACKET_SIZE];
-  uint32_t local_address;
+enum TftpState {
+  TFTP_WAITING_FOR_RRQ,
+  TFTP_OACK_OUTSTANDING,
+  TFTP_BLOCK_OUTSTANDING,
+  TFTP_DONE,
+  TFTP_TIMED_OUT
+};
+
+struct TftpServerConfig {
+  const char* file_name;        // the one name served, with its leading "/"
+  const unsigned char* image;   // read only, alive for the whole transfer
+  uint32_t image_size;          // at most 65,535 blocks' worth
+  uint32_t group;               // 0, or the multicast group every packet goes to
+  int tick_limit;               // silences in a row that end the transfer
+};
+
+struct TftpServer {
+  TftpServerConfig config;
+  TftpState state;
   uint32_t client_address;
-  uint32_t multicast_group;
   uint16_t client_port;
-  net_socket socket;
-  uint32_t block_counter;
-  uint32_t image_size;
-  uint32_t block_count;
+  uint32_t block_counter;         // last DATA block sent; 0 while the OACK is out
+  uint32_t block_count;           // image size / 512 + 1
   uint32_t bytes_acknowledged;
-  uint32_t last_block_length;
-  uint32_t current_block_length;
-  const unsigned char* image_data;
-  // The upload dialog (110), still open when the finish hook runs: the reflash wait uses
-  // it and the hook destroys it.
-  ui_window upload_dialog;
+  uint32_t current_block_length;  // data bytes of the block out
+  int ticks;                      // silences in a row since the last accepted ACK
+  uint32_t last_sent_ms;          // when the outstanding packet last went out
+  unsigned char out[TFTP_PACKET_SIZE];
+  int out_length;                 // > 0: send out[] now
+  uint32_t out_address;
+  uint16_t out_port;
 };
 
-// One per run, zero-filled by start_tftp_listener and handed to the listener thread.
-struct TftpListener {
-  uint32_t local_address;
-  uint16_t port;
-  net_socket socket;
-  unsigned char receive_buffer[TFTP_PACKET_SIZE];
-  uint32_t multicast_group;  // fwrescue recovery: the joined group, else 0
-};
-
-// Returns the bound port; 0 (no thread started) when the multicast join failed. Ends the
-// run with a message when the socket, the bind or the listener thread fails.
-// multicast_group: dotted text, or null for none.
-uint16_t start_tftp_listener(uint32_t local_address, const char* multicast_group);
-
-// The listener thread's body; never returns (the run ends in the session, the finish
-// hook or, in fwpush after the Target delivery, here).
-int tftp_listener_thread(void* listener);
-
-// Session for an accepted read request, on the listener thread. The record is one
-// calloc'd block: whoever ends the run there may free() it. fwrescue: does not return.
-// fwpush: returns 0 after the finish hook returned.
-int start_tftp_session(net_socket socket, uint32_t multicast_group, uint32_t local_address,
-                       uint32_t client_address, uint16_t client_port);
-// The transfer itself, then the finish hook (or, in fwrescue, the time-out message).
-void run_tftp_session(TftpSession* session);
-// Each assembles one packet in `packet` and sends it; the send result is not examined.
-void send_oack(net_socket socket, unsigned char* packet, const SockAddr* destination,
-               uint32_t image_size);
-void send_data_block(net_socket socket, unsigned char* packet, const unsigned char* data,
-                     uint32_t length, uint16_t block, const SockAddr* destination);
-
-// The text the waiting dialog (114) shows in g_variant->waiting_text_control.
-extern const char tftp_waiting_text[];
-
-// Called on the listener thread after a transfer: failed is 0 after the last ACK, 1 after
-// a timeout (fwpush). Set by the wizard before the listener starts. The hook owns
-// session->upload_dialog from then on (it destroys it); fwrescue's hook ends the process
-// (the socket is already closed then), fwpush's returns. Without a hook the session just
-// destroys the upload dialog.
-typedef void (*tftp_finish_hook)(TftpSession* session, int failed);
-void tftp_set_finish_hook(tftp_finish_hook hook);
-
-// Dialog procedure of the waiting (114) and upload (110) dialogs: Cancel ends the run
-// with "Upgrade Failed: User Abort".
-int progress_dialog_proc(ui_window window, UiEvent event, int id);
+void tftp_server_init(TftpServer* server, const TftpServerConfig* config);
+// One received datagram of `length` bytes from address:port at time `now`.
+void tftp_server_datagram(TftpServer* server, const unsigned char* data, int length,
+                          uint32_t address, uint16_t port, uint32_t now);
+// The time is `now`: re-sends the outstanding packet or times out when a silence is over.
+void tftp_server_time(TftpServer* server, uint32_t now);
+// Milliseconds until tftp_server_time has something to do; -1 when nothing is ever due
+// (waiting for the request, or final).
+int tftp_server_wait_ms(const TftpServer* server, uint32_t now);
+// DONE or TIMED_OUT.
+bool tftp_server_finished(const TftpServer* server);

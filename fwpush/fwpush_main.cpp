@@ -3,14 +3,15 @@
 // before that returns 0 to the platform's entry.
 #include "program.h"
 
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
-#include "../core/tftp_server.h"
+#include "../wizard/app_state.h"
+#include "../wizard/dialog_ids.h"
+#include "../wizard/dialog_support.h"
+#include "../wizard/tftp_listener.h"
 #include "../platform/ui.h"
 #include "../wizard/init_program.h"
 #include "../wizard/main_sequence.h"
-#include "../wizard/wizard.h"
+#include "../wizard/device_request.h"
+#include "../wizard/dialogs.h"
 
 int fwpush_run(const ProgramVariant* variant) {
   program_prepare(variant);

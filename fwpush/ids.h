@@ -1,7 +1,7 @@
 // Ids of fwpush's own resources and of the controls that only fwpush numbers its way.
 // The ids both programs share are in core/dialog_ids.h.
 #pragma once
-#include "../core/dialog_ids.h"
+#include "../wizard/dialog_ids.h"
 
 enum FwpushResourceId {
   FWPUSH_FIRMWARE_ID = 726,    // "QOX_FIRMWARE": the target image

@@ -2,7 +2,7 @@
 // one of the variants (the delivered one-image build or the two-image build). Each
 // executable's program_main picks the variant it was built as.
 #pragma once
-#include "../core/variant.h"
+#include "../wizard/variant.h"
 #include "../platform/ui.h"
 
 extern const ProgramVariant fwpush_variant;            // delivered: one image, stage Target
@@ -11,3 +11,4 @@ extern const DialogTemplate fwpush_dialogs[];
 enum { FWPUSH_DIALOG_COUNT = 11 };  // 101 103 104 105 110 111 113 114 139 304 305
 
 int fwpush_run(const ProgramVariant* variant);
+int fwpush_main(void);

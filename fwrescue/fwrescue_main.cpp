@@ -3,15 +3,16 @@
 // the recovery socket first; closing one that was never opened does nothing.
 #include "program.h"
 
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
-#include "../core/tftp_server.h"
+#include "../wizard/app_state.h"
+#include "../wizard/dialog_ids.h"
+#include "../wizard/dialog_support.h"
+#include "../wizard/tftp_listener.h"
 #include "../platform/ui.h"
 #include "../recovery/recovery.h"
 #include "../wizard/init_program.h"
 #include "../wizard/main_sequence.h"
-#include "../wizard/wizard.h"
+#include "../wizard/device_request.h"
+#include "../wizard/dialogs.h"
 
 static int end_with(const char* message) {
   if (message) show_error_box(message, nullptr);

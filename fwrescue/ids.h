@@ -1,7 +1,7 @@
 // Ids of fwrescue's own resources and of the controls that only fwrescue numbers its way.
 // The ids both programs share are in core/dialog_ids.h.
 #pragma once
-#include "../core/dialog_ids.h"
+#include "../wizard/dialog_ids.h"
 
 enum FwrescueResourceId {
   FWRESCUE_FIRMWARE_ID = 112,  // "QOX_FIRMWARE": the image of both paths

@@ -1,5 +1,5 @@
 // The process entry of fwrescue.
 #include "../platform/entry.h"
-#include "../wizard/wizard.h"
+#include "program.h"
 
 int program_main(void) { return fwrescue_main(); }

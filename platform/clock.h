@@ -4,7 +4,8 @@
 // 2^32. sleep_ms() sleeps. Both run at the program clock's speed: 1 in the shipped
 // programs; a test front end may set a higher speed so that long timed waits (reflash,
 // recovery search) pass quickly. net_wait_readable() honours the same speed.
-// random_next() is the runtime's rand() (0..32767) unless a test fixed its values.
+// random_next() draws 0..32767 on every platform (the Windows runtime's rand() sequence),
+// unless a test fixed its value.
 #pragma once
 #include <stdint.h>
 

@@ -53,6 +53,16 @@ int net_group_source(net_socket s, uint32_t local_address);
 // Waits until a datagram or data is readable or `ms` milliseconds (of the program clock,
 // see clock.h) have passed. Returns 1 readable, 0 timed out, -1 error.
 int net_wait_readable(net_socket s, int ms);
+
+enum NetWaitResult { NET_WAIT_READABLE, NET_WAIT_MESSAGE, NET_WAIT_TIMED_OUT, NET_WAIT_FAILED };
+// One wait for whichever comes first: `s` readable, a message for `window` (a ui_window of
+// the calling thread; 0 for none) waiting to be delivered or one of its timers due, or
+// `ms` program-clock milliseconds passed (ms < 0: no limit). The caller then pumps the
+// window and reads the socket itself. Linux: poll on the socket and the dialog engine's
+// wake-up pipe. Windows: the socket's readiness as an event beside the thread's message
+// queue (MsgWaitForMultipleObjectsEx), so Cancel and a datagram both end the wait at once
+// and the timer granularity never matters. On Windows the socket is non-blocking after.
+NetWaitResult net_wait_event(net_socket s, uintptr_t window, int ms);
 void net_shutdown_receive(net_socket s);
 void net_close(net_socket s);
 int net_last_error(void);

@@ -2,11 +2,11 @@
 // dialog (142), which takes the serial number and the PC's interface.
 #include <stdio.h>
 
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
+#include "../wizard/app_state.h"
+#include "../wizard/dialog_ids.h"
+#include "../wizard/dialog_support.h"
 #include "../core/firmware_image.h"
-#include "../core/variant.h"
+#include "../wizard/variant.h"
 #include "recovery.h"
 #include "../wizard/local_address_list.h"
 

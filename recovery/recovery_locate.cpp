@@ -13,8 +13,8 @@
 // the dialog's thread kills the timer before touching the bar.
 #include <atomic>
 
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
+#include "../wizard/app_state.h"
+#include "../wizard/dialog_ids.h"
 #include "../platform/thread.h"
 #include "recovery.h"
 

@@ -1,11 +1,12 @@
 // fwrescue's recovery steps after the welcome dialog: serial entry, locate, confirmation,
 // TFTP listener on the group, start-download request; then the TFTP side ends the run.
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
-#include "../core/tftp_server.h"
+#include "../wizard/app_state.h"
+#include "../wizard/dialog_ids.h"
+#include "../wizard/dialog_support.h"
+#include "../wizard/tftp_listener.h"
 #include "../platform/clock.h"
-#include "../wizard/wizard.h"
+#include "../wizard/dialogs.h"
+#include "../wizard/device_request.h"
 #include "recovery.h"
 
 enum { RECOVERY_IDLE_STEP_MS = 10 };

@@ -3,8 +3,8 @@
 // comes back is the reply.
 #include <stdio.h>
 
-#include "../core/app_state.h"
-#include "../core/dialog_support.h"
+#include "../wizard/app_state.h"
+#include "../wizard/dialog_support.h"
 #include "../platform/clock.h"
 #include "recovery.h"
 

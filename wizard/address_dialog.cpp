@@ -5,12 +5,13 @@
 #include <string.h>
 
 #include "local_address_list.h"
-#include "wizard.h"
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
+#include "dialogs.h"
+#include "validate_ip.h"
+#include "app_state.h"
+#include "dialog_ids.h"
+#include "dialog_support.h"
 #include "../core/firmware_image.h"
-#include "../core/variant.h"
+#include "variant.h"
 #include "../platform/net.h"
 
 static const char kIntroText[] = "This program will upgrade your QOX\r\nfirmware to:";
@@ -37,10 +38,10 @@ static void on_open(ui_window window) {
   fill_local_address_list(window);
 
   char caption[64];
-  if (g_variant->rescue) {
-    snprintf(caption, sizeof caption, "QOX Firmware Upgrade");
-  } else {
+  if (g_variant->address_caption_names_model) {
     snprintf(caption, sizeof caption, "%s Firmware Upgrade", g_app.model_name);
+  } else {
+    snprintf(caption, sizeof caption, "QOX Firmware Upgrade");
   }
   ui_set_title(window, caption);
   ui_set_item_text(window, IDC_INTRO_TEXT, kIntroText);
@@ -54,11 +55,11 @@ static void on_open(ui_window window) {
   center_window(window);
 }
 
-// A new name on every valid OK: ".bi1" in fwrescue, ".bi<stage>" in fwpush.
+// A new name on every valid OK: ".bi<stage>", so ".bi1" unless fwpush's two-image mode
+// starts with the transition image (".bi0").
 static void name_this_run(void) {
   char extension[8];
-  snprintf(extension, sizeof extension, ".bi%d",
-           g_variant->rescue ? IMAGE_STAGE_TARGET : g_app.image_stage.load());
+  snprintf(extension, sizeof extension, ".bi%d", g_app.image_stage.load());
   make_tftp_file_name(g_app.tftp_file_name, (int)sizeof g_app.tftp_file_name, extension);
 }
 

@@ -2,11 +2,11 @@
 // told about itself and asks for the go-ahead; Upgrade has the focus, so Enter confirms.
 #include <stdio.h>
 
-#include "wizard.h"
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
-#include "../core/variant.h"
+#include "dialogs.h"
+#include "app_state.h"
+#include "dialog_ids.h"
+#include "dialog_support.h"
+#include "variant.h"
 
 static const char kConfirmIntro[] =
     "The following information was extracted\r\n"
@@ -27,7 +27,7 @@ int confirm_dialog(ui_window window, UiEvent event, int id) {
              g_app.image.version ? g_app.image.version : "");
     ui_set_title(window, caption);
 
-    if (!g_variant->rescue && g_app.image_stage.load() == IMAGE_STAGE_TRANSITION) {
+    if (g_app.image_stage.load() == IMAGE_STAGE_TRANSITION) {
       char note[512];
       snprintf(note, sizeof note, kTwoImageNote, kConfirmIntro,
                g_app.transition_image.version ? g_app.transition_image.version : "");

@@ -1,17 +1,18 @@
 // run_device_request: the one way the wizard fetches a device page.
 //
-// Each attempt opens connecting dialog 105 on the calling thread and runs one http_get
-// on a worker thread while this thread keeps the dialog alive (so Cancel works even
-// while the worker hangs in a connect). A Digest challenge brings the credentials prompt,
-// or one silent retry when the device merely rolled its nonce after a good password.
-#include <stdio.h>
+// Each attempt opens connecting dialog 105 on the calling thread and runs one transaction
+// on a worker thread while this thread keeps the dialog alive (so Cancel works even while
+// the worker hangs in a connect). A Digest challenge brings the credentials prompt, or one
+// silent retry when the device merely rolled its nonce after a good password.
+#include "device_request.h"
 
-#include "wizard.h"
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
+#include "app_state.h"
+#include "device_request_window.h"
+#include "dialog_ids.h"
+#include "dialog_support.h"
+#include "dialogs.h"
+#include "variant.h"
 #include "../core/http_client.h"
-#include "../core/variant.h"
 #include "../platform/clock.h"
 #include "../platform/thread.h"
 
@@ -27,48 +28,46 @@ struct DeviceRequest {
   int limit;
 };
 
-int device_request_worker(void* argument) {
-  const DeviceRequest* request = (const DeviceRequest*)argument;
-  return http_get(request->local_address, request->local_port, request->device_address,
-                  request->device_port, request->path, request->buffer, request->limit);
-}
-
-// The connecting dialog of the attempt run_device_request is running, if any. Written and
-// read only on the thread that runs the request and pumps that dialog.
-static ui_window g_runner_dialog = UI_NO_WINDOW;
-
-static bool in_recovery_mode(void) {
-  return g_variant->rescue && g_app.mode == MODE_RECOVERY;
-}
-
-int connecting_dialog(ui_window window, UiEvent event, int id) {
-  if (event == UI_OPEN) {
-    char caption[96];
-    snprintf(caption, sizeof caption, "Connecting with QOX@%s", g_app.device_text);
-    ui_set_title(window, caption);
-    center_window(window);
-    ui_progress_range(window, IDC_PROGRESS, 0, 100);
-    if (in_recovery_mode() && g_variant->connecting_opened_in_recovery) {
-      g_variant->connecting_opened_in_recovery(window);
-    }
-    return 1;
-  }
-  if (id == IDC_CANCEL) {
-    // The worker may be stuck in a connect or a receive; nobody waits for it; the
-    // process ends from here.
-    ui_destroy(window);
-    fail_and_exit(in_recovery_mode() ? "Recovery Failed: Cannot find the specified device!"
-                                     : "Upgrade Failed: User Abort");
-  }
-  if (id == IDC_OK && g_variant->rescue) {
-    // Only the recovery locate worker sends OK: the device was found. That ends the
-    // modal search. A dialog that run_device_request is showing stays as it is: hiding it
-    // would leave its HTTP wait with nothing on screen and no Cancel.
-    if (window != g_runner_dialog) ui_end_dialog(window, 1);
-    return 1;
+int device_transaction(uint32_t local_address, uint16_t local_port, uint32_t device_address,
+                       uint16_t device_port, const char* path, char* buffer, int limit) {
+  HttpTransaction t = {{local_address, local_port, device_address, device_port},
+                       g_variant->http_connect_attempts,
+                       path,
+                       buffer,
+                       limit,
+                       &g_app.digest,
+                       &g_app.device_info,
+                       0};
+  switch (http_get(&t)) {
+    case HTTP_ANSWERED:
+      return t.length;
+    case HTTP_NO_RESPONSE:
+      return 0;
+    case HTTP_CREDENTIALS_NEEDED:
+      return -1;
+    case HTTP_CANNOT_OPEN_SOCKET:
+      fail_and_exit("Upgrade Failed: Can't open HTTP socket");
+    case HTTP_CANNOT_BIND:
+      fail_and_exit("Upgrade Failed: Can't bind HTTP socket");
+    case HTTP_CANNOT_CONNECT:
+      // fwpush made its attempts and calls it no response; fwrescue stops here.
+      if (g_variant->connect_failure_fatal) fail_and_exit("Upgrade Failed: Can't connect to QOX");
+      return 0;
   }
   return 0;
 }
+
+static int device_request_worker(void* argument) {
+  const DeviceRequest* r = (const DeviceRequest*)argument;
+  return device_transaction(r->local_address, r->local_port, r->device_address,
+                            r->device_port, r->path, r->buffer, r->limit);
+}
+
+// Only the thread that runs a request and pumps its dialog reads or writes this, and a
+// listener's post-upload poll runs on another thread than the main thread's requests.
+static thread_local ui_window t_runner_dialog = UI_NO_WINDOW;
+
+ui_window device_request_window(void) { return t_runner_dialog; }
 
 // The bar's counters run on across the attempts of one call, so a prompt in between does
 // not make the bar jump back.
@@ -80,7 +79,7 @@ struct RunnerCounters {
 
 static int run_attempt(DeviceRequest* request, RunnerCounters* counters) {
   ui_window dialog = ui_open_modeless(DLG_CONNECTING, connecting_dialog);
-  g_runner_dialog = dialog;
+  t_runner_dialog = dialog;
   thread_handle worker = thread_start(device_request_worker, request);
   if (worker == nullptr) {
     ui_destroy(dialog);
@@ -97,7 +96,7 @@ static int run_attempt(DeviceRequest* request, RunnerCounters* counters) {
       counters->polls = 0;
     }
   }
-  g_runner_dialog = UI_NO_WINDOW;
+  t_runner_dialog = UI_NO_WINDOW;
   ui_destroy(dialog);
   return result;
 }

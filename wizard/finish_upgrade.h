@@ -4,13 +4,14 @@
 #pragma once
 #include <stdint.h>
 
-#include "../core/variant.h"
+#include "tftp_listener.h"
+#include "variant.h"
 #include "../platform/ui.h"
 
-// Reflash wait in 32 ms units for a model name (first seven characters, exact case).
-int reflash_wait_units(const char* model_name, const ProgramVariant* variant);
-// DLG_SUCCESS_WIDE for the "QOX3300" and "QOX7x7g" families, DLG_SUCCESS otherwise.
-int success_dialog_id(const char* model_name);
+// Reflash wait in 32 ms units: the model row's, or the program's for an image in no row.
+int reflash_wait_units(const ModelRow* model, const ProgramVariant* variant);
+// DLG_SUCCESS_WIDE for a row that asks for it, DLG_SUCCESS otherwise.
+int success_dialog_id(const ModelRow* model);
 // The current time in 32 ms units, corrected by 2^27 units (2^32 ms) when the
 // millisecond count wrapped since `start`.
 uint32_t reflash_corrected_now(uint32_t start, uint32_t current);
@@ -21,3 +22,5 @@ void reflash_wait(ui_window upload_dialog, int units, const char* caption);
 // 1 when "Version not matching" is due: never for a phone model, else when the reported
 // software version differs from the expected one byte for byte.
 int version_mismatch(int phone_model, const char* expected, const char* reported);
+// The end of every run that reached the transfer (the listener's finish hook).
+void finish_upgrade(TftpTransfer* transfer, int failed);

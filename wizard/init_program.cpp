@@ -1,12 +1,13 @@
 // init_program: what both programs do before their first dialog.
 #include "init_program.h"
 
+#include <stdio.h>
 #include <string.h>
 
-#include "../core/app_state.h"
-#include "../core/dialog_support.h"
+#include "app_state.h"
+#include "dialog_support.h"
 #include "../core/firmware_image.h"
-#include "../core/variant.h"
+#include "variant.h"
 #include "../platform/clock.h"
 #include "../platform/net.h"
 #include "../platform/ui.h"
@@ -36,6 +37,13 @@ static void load_or_end(int resource_id, FirmwareImage* image) {
   }
 }
 
+void identify_model(void) {
+  const ModelRow* row = match_model(g_variant->models, g_variant->model_count, g_app.image.header);
+  g_app.model = row;
+  snprintf(g_app.model_name, sizeof g_app.model_name, "%s", row ? row->name : UNKNOWN_MODEL_NAME);
+  g_app.phone_model = row && row->phone ? 1 : 0;
+}
+
 void init_program(void) {
   if (net_startup(g_variant->winsock_major, g_variant->winsock_minor) != 0)
     fail_and_exit("Upgrade Failed: Winsock init error");
@@ -50,8 +58,7 @@ void init_program(void) {
   ui_init_common_controls(g_variant->icc_classes);
 
   load_or_end(g_variant->firmware_resource_id, &g_app.image);
-  if (!g_variant->rescue && g_app.image_stage.load() == IMAGE_STAGE_TRANSITION)
+  if (g_app.image_stage.load() == IMAGE_STAGE_TRANSITION)
     load_or_end(g_variant->transition_resource_id, &g_app.transition_image);
-  if (!g_variant->rescue) g_app.phone_model = 0;
   identify_model();
 }

@@ -9,6 +9,9 @@
 enum { LOCAL_ADDRESS_SLOTS = 8 };
 
 void init_program(void);
+// The image's row in g_variant's model table: g_app.model, model_name (the row's name or
+// "ODM-Product") and phone_model (1 for a phone row, else 0).
+void identify_model(void);
 
 // The address-list step: the first (at most 8) of `found` into `slots` in order, the
 // rest of `slots` zeroed; *local_address = the first one, or 0 when there is none.

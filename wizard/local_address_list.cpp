@@ -2,8 +2,8 @@
 
 #include <stdio.h>
 
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
+#include "app_state.h"
+#include "dialog_ids.h"
 
 enum { MAX_LOCAL_ADDRESSES = 8 };
 

@@ -5,12 +5,12 @@
 // template the phone flag chooses; 1 when it ended with a usable device address.
 // query_device_status: the status-page request; > 0 answered. idle_forever: the main
 // thread's sleep after the upgrade command (the TFTP side ends the process).
-// run_second_stage: fwpush two-image mode: wait for image_stage to turn Target, name the
-// file anew and send the second upgrade command, then idle.
+// run_second_stage: fwpush two-image mode: wait for image_stage to turn Target (the
+// listener has named the Target file by then), send the second upgrade command, idle.
 #pragma once
 #include <stdint.h>
 
-#include "../core/variant.h"
+#include "variant.h"
 
 void program_prepare(const ProgramVariant* variant);
 int run_address_step(void);

@@ -1,10 +1,10 @@
 // password_dialog: dialog 104, asked by run_device_request when the device wants
 // credentials the program does not have (or that it refused). OK stores the user name
 // and password into the Digest state; Cancel stores nothing.
-#include "wizard.h"
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
+#include "dialogs.h"
+#include "app_state.h"
+#include "dialog_ids.h"
+#include "dialog_support.h"
 
 static const char kPasswordHelp[] =
     "This QOX requires a password in order to be\r\n"

@@ -1,6 +1,6 @@
 #include "shared_templates.h"
 
-#include "../core/dialog_ids.h"
+#include "dialog_ids.h"
 
 const char template_font[] = "MS Sans Serif";
 

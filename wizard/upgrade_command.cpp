@@ -2,8 +2,8 @@
 // server. Whatever the device answers, the run goes on to wait for its read request.
 #include <stdio.h>
 
-#include "wizard.h"
-#include "../core/app_state.h"
+#include "app_state.h"
+#include "device_request.h"
 #include "../core/http_client.h"
 
 void send_upgrade_command(uint16_t port) {
@@ -14,6 +14,11 @@ void send_upgrade_command(uint16_t port) {
   snprintf(path, sizeof path, "/admin/upgrade?tftp://%u.%u.%u.%u:%u%s",
            (unsigned)(a >> 24) & 0xFF, (unsigned)(a >> 16) & 0xFF, (unsigned)(a >> 8) & 0xFF,
            (unsigned)a & 0xFF, (unsigned)port, g_app.tftp_file_name);
+  // A device may fetch the image while it still holds this request's connection open;
+  // the listener's post-upload poll shares the reply buffer, DeviceInfo and the Digest
+  // state with this request, so it waits until this one has ended.
+  g_app.command_in_flight.store(true);
   run_device_request(g_app.local_address, HTTP_FIRST_LOCAL_PORT, g_app.device_address,
                      HTTP_DEVICE_PORT, path, g_app.response_buffer, RESPONSE_LIMIT);
+  g_app.command_in_flight.store(false);
 }

@@ -5,7 +5,7 @@
 // end are ignored, so sloppy typing still yields four parts.
 #include <string.h>
 
-#include "wizard.h"
+#include "validate_ip.h"
 
 int validate_ip_text(const char* text, uint32_t* out) {
   *out = 0;

@@ -2,10 +2,10 @@
 // Cancel holds the focus (and is the default button) so a hasty Enter stops the run.
 #include <stdio.h>
 
-#include "wizard.h"
-#include "../core/app_state.h"
-#include "../core/dialog_ids.h"
-#include "../core/dialog_support.h"
+#include "dialogs.h"
+#include "app_state.h"
+#include "dialog_ids.h"
+#include "dialog_support.h"
 
 static const char kWarningText[] =
     "WARNING: Forcing a firmware upgrade on your QOX\r\n"

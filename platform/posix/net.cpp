@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "../clock.h"
+#include "net_poll.h"
 
 static_assert(sizeof(sockaddr_in) <= sizeof(SockAddr), "SockAddr must hold a sockaddr_in");
 
@@ -124,9 +125,11 @@ int net_join_group(net_socket s, uint32_t group, uint32_t interface_address) {
   return setsockopt((int)s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0 ? 0 : -1;
 }
 
-int net_wait_readable(net_socket s, int ms) {
-  // The wait is on the program clock: a test that runs the clock faster shortens it, but
-  // never below a short real wait, so a fast clock still yields the processor.
+// The wait is shortened by a fast test clock, but never below a short real wait, so a
+// fast clock still yields the processor. A signal (the terminal's resize signal in the
+// tty program) ends ppoll early; the wait goes on for what is left of it, not for the
+// whole time again, or a stream of signals would hold the caller for ever.
+int net_poll_for(pollfd* fds, int count, int ms) {
   enum { SHORTEST_NS = 50000 };
   timespec t;
   timespec* limit = nullptr;
@@ -139,9 +142,6 @@ int net_wait_readable(net_socket s, int ms) {
     t.tv_nsec = (long)(ns % 1000000000ull);
     limit = &t;
   }
-  // A signal (the terminal's resize signal in the tty program) ends ppoll early; the wait
-  // goes on for what is left of it, not for the whole time again, or a stream of signals
-  // would hold the caller for ever.
   timespec deadline = {0, 0};
   if (limit) {
     clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -152,10 +152,9 @@ int net_wait_readable(net_socket s, int ms) {
       deadline.tv_nsec -= 1000000000L;
     }
   }
-  pollfd p = {(int)s, POLLIN, 0};
   int r;
   for (;;) {
-    r = ppoll(&p, 1, limit, nullptr);
+    r = ppoll(fds, (nfds_t)count, limit, nullptr);
     if (r >= 0 || errno != EINTR) break;
     if (limit) {
       timespec now;
@@ -167,6 +166,12 @@ int net_wait_readable(net_socket s, int ms) {
       t.tv_nsec = (long)(left % 1000000000LL);
     }
   }
+  return r;
+}
+
+int net_wait_readable(net_socket s, int ms) {
+  pollfd p = {(int)s, POLLIN, 0};
+  int r = net_poll_for(&p, 1, ms);
   if (r < 0) return -1;
   return r > 0 ? 1 : 0;
 }

@@ -75,6 +75,10 @@ struct UiWindow {
   UiMessage queue[UI_QUEUE_MAX];
   int queue_head, queue_count;
   UiTimer timers[UI_MAX_TIMERS];
+  // A thread in net_wait_event on this window: the pipe to write a byte into when a
+  // message is queued or the window goes away.
+  bool waited_on;
+  int waiter_fd;
 };
 
 struct UiEngine {
@@ -115,5 +119,14 @@ void ui_open_window(ui_window window, ui_dialog_proc proc);
 bool ui_deliver_one(ui_window only);
 // Marks every queued send of a window as finished (the window is going away); lock held.
 void ui_drop_queue(UiWindow* w);
+// net_wait_event's side of the engine (ui_queue.cpp). ui_wait_begin: true when the
+// window has work now (a message, a due timer) or is gone; otherwise it registers
+// wake_fd and shortens *ms (program clock, < 0 for none) to the window's next timer.
+// ui_wait_end unregisters. ui_has_work: a message waits or a timer is due. Lock NOT held.
+bool ui_wait_begin(ui_window window, int wake_fd, int* ms);
+void ui_wait_end(ui_window window);
+bool ui_has_work(ui_window window);
+// Wakes a thread waiting on the window, if any; lock held.
+void ui_wake_waiter(UiWindow* w);
 // Applies an input text to a control as its style wants; lock held.
 void ui_store_text(UiControl* c, const char* text);

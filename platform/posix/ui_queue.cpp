@@ -6,6 +6,7 @@
 // empty and a timer is due, so a busy queue delays them and a thread that never pumps
 // never sees them.
 #include <string.h>
+#include <unistd.h>
 
 #include "../clock.h"
 #include "ui_internal.h"
@@ -37,7 +38,59 @@ static bool enqueue(UiWindow* w, UiMessageKind kind, int id, int value, const ch
   engine_copy_text(m->text, sizeof m->text, text);
   w->queue_count++;
   ui_broadcast();
+  ui_wake_waiter(w);
   return true;
+}
+
+void ui_wake_waiter(UiWindow* w) {
+  if (!w->waited_on) return;
+  // The pipe is non-blocking: a full one already holds a wake-up, which is enough.
+  char byte = 1;
+  if (write(w->waiter_fd, &byte, 1) < 0) {
+  }
+}
+
+// Milliseconds until the window's next timer is due (0: due now), -1 when it has none;
+// lock held.
+static int next_timer_ms(const UiWindow* w, uint32_t now) {
+  int best = -1;
+  for (int k = 0; k < UI_MAX_TIMERS; k++) {
+    const UiTimer* t = &w->timers[k];
+    if (!t->active) continue;
+    int32_t left = (int32_t)(t->next_due - now);
+    int ms = left < 0 ? 0 : (int)left;
+    if (best < 0 || ms < best) best = ms;
+  }
+  return best;
+}
+
+bool ui_has_work(ui_window window) {
+  ui_lock();
+  UiWindow* w = ui_find(window);
+  bool work = !w || w->queue_count > 0 || next_timer_ms(w, clock_ms()) == 0;
+  ui_unlock();
+  return work;
+}
+
+bool ui_wait_begin(ui_window window, int wake_fd, int* ms) {
+  ui_lock();
+  UiWindow* w = ui_find(window);
+  int timer = w ? next_timer_ms(w, clock_ms()) : 0;
+  bool work = !w || w->queue_count > 0 || timer == 0;
+  if (!work) {
+    if (timer > 0 && (*ms < 0 || timer < *ms)) *ms = timer;
+    w->waited_on = true;
+    w->waiter_fd = wake_fd;
+  }
+  ui_unlock();
+  return work;
+}
+
+void ui_wait_end(ui_window window) {
+  ui_lock();
+  UiWindow* w = ui_find_any(window);
+  if (w) w->waited_on = false;
+  ui_unlock();
 }
 
 static bool owned_here(const UiWindow* w) { return pthread_equal(w->owner, pthread_self()); }
@@ -173,6 +226,7 @@ void ui_set_timer(ui_window window, int timer_id, int period_ms, ui_timer_proc p
     slot->proc = proc;
     slot->next_due = clock_ms() + (uint32_t)period_ms;
     ui_broadcast();
+    ui_wake_waiter(w);
   }
   ui_unlock();
   if (slot) ui_notify_simple(window, UI_CHANGE_TIMER_START, 0, nullptr, timer_id, period_ms);

@@ -176,6 +176,7 @@ static void remove_window(ui_window window) {
   w->closing = true;
   w->visible = false;
   ui_drop_queue(w);
+  ui_wake_waiter(w);
   ui_broadcast();
   const FrontEnd* f = g_ui.front_end;
   ui_unlock();

@@ -125,6 +125,32 @@ int net_wait_readable(net_socket s, int ms) {
   return ready > 0 ? 1 : 0;
 }
 
+NetWaitResult net_wait_event(net_socket s, uintptr_t window, int ms) {
+  unsigned speed = clock_speed();
+  DWORD real = INFINITE;
+  if (ms >= 0) real = speed > 1 ? (static_cast<DWORD>(ms) + speed - 1) / speed : static_cast<DWORD>(ms);
+  // The socket's readiness becomes an event the thread can wait on beside its message
+  // queue. Selecting anew records FD_READ at once when a datagram is already queued.
+  WSAEVENT ready = WSACreateEvent();
+  if (ready == WSA_INVALID_EVENT) return NET_WAIT_FAILED;
+  if (WSAEventSelect(as_socket(s), ready, FD_READ) == SOCKET_ERROR) {
+    WSACloseEvent(ready);
+    return NET_WAIT_FAILED;
+  }
+  // MWMO_INPUTAVAILABLE: a message already in the queue ends the wait too, not only one
+  // that arrives during it.
+  DWORD r = window != 0
+                ? MsgWaitForMultipleObjectsEx(1, &ready, real, QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+                : WaitForSingleObject(ready, real);
+  // Unselecting leaves the socket non-blocking, which is how every caller reads it.
+  WSAEventSelect(as_socket(s), nullptr, 0);
+  WSACloseEvent(ready);
+  if (r == WAIT_OBJECT_0) return NET_WAIT_READABLE;
+  if (window != 0 && r == WAIT_OBJECT_0 + 1) return NET_WAIT_MESSAGE;
+  if (r == WAIT_TIMEOUT) return NET_WAIT_TIMED_OUT;
+  return NET_WAIT_FAILED;
+}
+
 void net_shutdown_receive(net_socket s) { shutdown(as_socket(s), SD_RECEIVE); }
 
 void net_close(net_socket s) {

@@ -9,15 +9,17 @@
 // recovery failure message, "exit 0".
 #include <stdio.h>
 
-#include "core/app_state.h"
+#include "wizard/app_state.h"
 #include "core/http_client.h"
-#include "core/variant.h"
+#include "wizard/variant.h"
 #include "fwrescue/program.h"
 #include "platform/clock.h"
 #include "platform/entry.h"
 #include "platform/thread.h"
 #include "platform/ui.h"
-#include "wizard/wizard.h"
+#include "wizard/dialogs.h"
+#include "wizard/device_request.h"
+#include "wizard/validate_ip.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/app_state.h"
 #include "core/http_client.h"
-#include "core/variant.h"
+
+enum { RESPONSE_BUFFER_SIZE = 131072, RESPONSE_LIMIT = 131071 };
 
 namespace {
 
@@ -101,37 +101,47 @@ class DevicePeer {
   uint32_t client_address_ = 0;
 };
 
+// The client in-process with records of the test's own: no run state, no globals.
 class HttpGet : public ::testing::Test {
  protected:
-  ProgramVariant variant{};
-  void SetUp() override {
-    variant.program = "fwpush";
-    variant.rescue = 0;
-    variant.http_connect_attempts = 10;
-    g_variant = &variant;
-    g_app.digest = DigestAuthState{};
-    g_app.device_info = DeviceInfo{};
+  DigestAuthState digest{};
+  DeviceInfo info{};
+  char buffer[RESPONSE_BUFFER_SIZE];
+  HttpResult last = HTTP_NO_RESPONSE;
+  int attempts = 10;
+
+  HttpResult transact(uint32_t device, const char* path, int* length) {
+    HttpTransaction t = {{PC, HTTP_FIRST_LOCAL_PORT, device, HTTP_DEVICE_PORT},
+                         attempts, path, buffer, RESPONSE_LIMIT, &digest, &info, -1};
+    last = http_get(&t);
+    *length = t.length;
+    return last;
   }
+  // The result as the wizard reads it: > 0 answered, 0 no response, -1 credentials.
   int get(uint32_t device, const char* path = "/admin/advanced") {
-    return http_get(PC, HTTP_FIRST_LOCAL_PORT, device, HTTP_DEVICE_PORT, path,
-                    g_app.response_buffer, RESPONSE_LIMIT);
+    int length = 0;
+    switch (transact(device, path, &length)) {
+      case HTTP_ANSWERED: return length;
+      case HTTP_CREDENTIALS_NEEDED: return -1;
+      default: return 0;
+    }
   }
 };
 
 TEST_F(HttpGet, UnauthenticatedRequestAndAnsweredReply) {
   DevicePeer peer(Reply::Send, STATUS_PAGE);
   ASSERT_TRUE(peer.ok());
-  strcpy(g_app.digest.username, "admin");  // a user name alone sends no credentials
+  strcpy(digest.username, "admin");  // a user name alone sends no credentials
   EXPECT_EQ((int)strlen(STATUS_PAGE), get(DEVICE));
   const std::string expected = "GET /admin/advanced HTTP/1.1\r\nHost: 192.168.2.110\r\n\r\n";
   EXPECT_EQ(53u, expected.size());
   EXPECT_EQ(expected, peer.request());
   EXPECT_EQ(PC, peer.client_address());
   EXPECT_EQ(23456, peer.client_port());
-  EXPECT_STREQ(STATUS_PAGE, g_app.response_buffer);
-  EXPECT_STREQ("88A", g_app.device_info.product_name);
-  EXPECT_STREQ("1.0.7", g_app.device_info.software_version);
-  EXPECT_EQ(0u, g_app.digest.nonce_count);
+  EXPECT_STREQ(STATUS_PAGE, buffer);
+  EXPECT_STREQ("88A", info.product_name);
+  EXPECT_STREQ("1.0.7", info.software_version);
+  EXPECT_EQ(0u, digest.nonce_count);
 }
 
 TEST_F(HttpGet, PathGoesOutUnchanged) {
@@ -147,25 +157,25 @@ TEST_F(HttpGet, ChallengeIsStoredAndCredentialsFollow) {
   const char challenge[] =
       "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"QOX\", "
       "nonce=\"5eed\", qop=\"auth\"\r\n\r\n<td>Product Name:</td><td>not taken</td>";
-  strcpy(g_app.device_info.product_name, "earlier");
+  strcpy(info.product_name, "earlier");
   {
     DevicePeer peer(Reply::Send, challenge);
     ASSERT_TRUE(peer.ok());
     EXPECT_EQ(-1, get(DEVICE));
   }
-  EXPECT_STREQ("earlier", g_app.device_info.product_name);
-  EXPECT_STREQ("QOX", g_app.digest.realm);
-  EXPECT_STREQ("5eed", g_app.digest.nonce);
-  EXPECT_EQ(0u, g_app.digest.nonce_count);
+  EXPECT_STREQ("earlier", info.product_name);
+  EXPECT_STREQ("QOX", digest.realm);
+  EXPECT_STREQ("5eed", digest.nonce);
+  EXPECT_EQ(0u, digest.nonce_count);
 
   // With a password every request carries the line, and the count grows each time.
-  strcpy(g_app.digest.username, "admin");
-  strcpy(g_app.digest.password, "secret");
+  strcpy(digest.username, "admin");
+  strcpy(digest.password, "secret");
   for (unsigned nc = 1; nc <= 2; nc++) {
     DevicePeer peer(Reply::Send, STATUS_PAGE);
     ASSERT_TRUE(peer.ok());
     EXPECT_EQ((int)strlen(STATUS_PAGE), get(DEVICE));
-    EXPECT_EQ(nc, g_app.digest.nonce_count);
+    EXPECT_EQ(nc, digest.nonce_count);
     const std::string& r = peer.request();
     const std::string head = "GET /admin/advanced HTTP/1.1\r\nHost: 192.168.2.110\r\n"
                              "Authorization: Digest username=\"admin\",realm=\"QOX\",nonce=\"5eed\","
@@ -177,7 +187,7 @@ TEST_F(HttpGet, ChallengeIsStoredAndCredentialsFollow) {
     EXPECT_EQ("\"\r\n\r\n", r.substr(r.size() - 5));
     EXPECT_EQ(4, std::count(r.begin(), r.end(), '\n')) << r;  // no other header lines
   }
-  EXPECT_STREQ("88A", g_app.device_info.product_name);
+  EXPECT_STREQ("88A", info.product_name);
 }
 
 TEST_F(HttpGet, RepliesThatAreNotChallengesCount) {
@@ -198,8 +208,8 @@ TEST_F(HttpGet, RepliesThatAreNotChallengesCount) {
     ASSERT_TRUE(peer.ok());
     EXPECT_EQ((int)c.reply.size(), get(DEVICE));
   }
-  EXPECT_STREQ("SN1", g_app.device_info.serial_number);
-  EXPECT_STREQ("X9", g_app.device_info.product_name);
+  EXPECT_STREQ("SN1", info.serial_number);
+  EXPECT_STREQ("X9", info.product_name);
 }
 
 TEST_F(HttpGet, LongReplyIsCutAtTheLimit) {
@@ -208,16 +218,16 @@ TEST_F(HttpGet, LongReplyIsCutAtTheLimit) {
   DevicePeer peer(Reply::Send, reply);
   ASSERT_TRUE(peer.ok());
   EXPECT_EQ(131071, get(DEVICE));
-  EXPECT_EQ('\0', g_app.response_buffer[131071]);
-  EXPECT_EQ(0, memcmp(reply.data(), g_app.response_buffer, 131071));
+  EXPECT_EQ('\0', buffer[131071]);
+  EXPECT_EQ(0, memcmp(reply.data(), buffer, 131071));
 }
 
 TEST_F(HttpGet, PeerClosingWithoutReplyGivesZero) {
-  strcpy(g_app.device_info.product_name, "earlier");
+  strcpy(info.product_name, "earlier");
   DevicePeer peer(Reply::CloseSilently);
   ASSERT_TRUE(peer.ok());
   EXPECT_EQ(0, get(DEVICE));
-  EXPECT_STREQ("earlier", g_app.device_info.product_name);
+  EXPECT_STREQ("earlier", info.product_name);
 }
 
 TEST_F(HttpGet, HeldLocalPortMovesToTheNext) {
@@ -272,6 +282,29 @@ TEST_F(HttpGet, RefusedConnectionGivesZeroAfterTenAttempts) {
   }
   close(raw);
   EXPECT_EQ(10, syns);
+  EXPECT_EQ(HTTP_CANNOT_CONNECT, last);
+}
+
+// What the PC cannot do comes back as a result, whatever the program then makes of it.
+TEST_F(HttpGet, FailuresAreReturnedResults) {
+  attempts = 1;
+  int length = -1;
+  EXPECT_EQ(HTTP_CANNOT_CONNECT, transact(NOBODY, "/admin/advanced", &length));
+  EXPECT_EQ(0, length);
+
+  std::vector<int> held;
+  for (int port = 23456; port <= 23556; port++) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(PC);
+    ASSERT_EQ(0, bind(s, (sockaddr*)&a, sizeof a)) << port;
+    held.push_back(s);
+  }
+  attempts = 10;
+  EXPECT_EQ(HTTP_CANNOT_BIND, transact(DEVICE, "/admin/advanced", &length));
+  for (int s : held) close(s);
 }
 
 }  // namespace

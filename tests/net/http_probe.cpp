@@ -1,5 +1,6 @@
-// The HTTP client's fatal paths, which end the process: run behind the scripted front
-// end so the transcript shows the message box and the exit.
+// The fatal outcomes of a device transaction, which end the process: the wizard's
+// transaction (HTTP client plus the program's policy) run behind the scripted front end
+// so the transcript shows the message box and the exit.
 //
 //   http_probe SCRIPT MODE
 //     MODE connect   fwrescue settings, device 127.0.0.3 where nobody listens
@@ -10,9 +11,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/app_state.h"
+#include "wizard/app_state.h"
 #include "core/http_client.h"
-#include "core/variant.h"
+#include "wizard/device_request.h"
+#include "wizard/variant.h"
 #include "platform/entry.h"
 #include "platform/net.h"
 #include "platform/scripted/scripted.h"
@@ -38,12 +40,12 @@ int program_main(void) {
   if (!mode) return report("no mode", 0);
   bool rescue = strcmp(mode, "connect") == 0;
   g_probe_variant.program = rescue ? "fwrescue" : "fwpush";
-  g_probe_variant.rescue = rescue ? 1 : 0;
+  g_probe_variant.connect_failure_fatal = rescue ? 1 : 0;
   g_probe_variant.http_connect_attempts = rescue ? 1 : 10;
   g_variant = &g_probe_variant;
 
   if (rescue) {
-    int result = http_get(PC, HTTP_FIRST_LOCAL_PORT, NOBODY, HTTP_DEVICE_PORT,
+    int result = device_transaction(PC, HTTP_FIRST_LOCAL_PORT, NOBODY, HTTP_DEVICE_PORT,
                           "/admin/advanced", g_app.response_buffer, RESPONSE_LIMIT);
     return report("returned", result);
   }
@@ -55,7 +57,7 @@ int program_main(void) {
       make_sockaddr(PC, (uint16_t)(HTTP_FIRST_LOCAL_PORT + i), &a);
       if (s == NET_NO_SOCKET || net_bind(s, &a) != 0) return report("cannot hold port", i);
     }
-    int result = http_get(PC, HTTP_FIRST_LOCAL_PORT, DEVICE, HTTP_DEVICE_PORT,
+    int result = device_transaction(PC, HTTP_FIRST_LOCAL_PORT, DEVICE, HTTP_DEVICE_PORT,
                           "/admin/advanced", g_app.response_buffer, RESPONSE_LIMIT);
     return report("returned", result);
   }

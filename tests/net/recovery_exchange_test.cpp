@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app_state.h"
+#include "wizard/app_state.h"
 #include "platform/clock.h"
 #include "recovery/recovery.h"
 

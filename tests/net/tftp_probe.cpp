@@ -4,7 +4,8 @@
 //   tftp_probe SCRIPT MODE IMAGE NAME DEVICE_TEXT [EXTRA]
 //     MODE push      fwpush-like (30 ticks), one image, Target stage
 //          push2     fwpush-like two-stage: IMAGE is the transition image, EXTRA is
-//                    "TARGET_IMAGE:TARGET_NAME"; the main thread renames as the entry does
+//                    "TARGET_IMAGE:TARGET_NAME" (/qox<hex>.bi1); the listener names the
+//                    Target file as in the program, the main thread reports the name
 //          rescue    fwrescue-like (300 ticks); EXTRA, when given, is the group to join
 //          push-nothread  as push, but no new thread can start from the moment the
 //                    listener is asked for (the system refuses every thread's stack)
@@ -19,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/dialog_ids.h"
-#include "core/tftp_server.h"
-#include "core/variant.h"
+#include "wizard/app_state.h"
+#include "wizard/dialog_ids.h"
+#include "wizard/tftp_listener.h"
+#include "wizard/variant.h"
 #include "platform/clock.h"
 #include "platform/entry.h"
 #include "platform/scripted/scripted.h"
@@ -65,7 +66,9 @@ ProgramVariant make_variant(bool rescue) {
   ProgramVariant v;
   memset(&v, 0, sizeof v);
   v.program = rescue ? "tftp-probe-rescue" : "tftp-probe-push";
-  v.rescue = rescue ? 1 : 0;
+  v.tftp_timeout_fatal = rescue ? 1 : 0;
+  v.finish_ends_run = rescue ? 1 : 0;
+  v.upload_caption_names_stage = rescue ? 0 : 1;
   v.initial_image_stage = IMAGE_STAGE_TARGET;
   v.tftp_tick_limit = rescue ? 300 : 30;
   v.device_text_size = rescue ? 32 : 64;
@@ -98,14 +101,11 @@ void set_image(FirmwareImage* image, const std::vector<unsigned char>& bytes) {
 
 void probe_say(const std::string& text) { ui_message_box(UI_NO_WINDOW, text.c_str(), "probe"); }
 
-void record_finish(TftpSession* session, int failed) {
+void record_finish(TftpTransfer* transfer, int failed) {
   probe_say("finished " + std::to_string(failed) + " " +
-            std::to_string(session->bytes_acknowledged));
-  ui_destroy(session->upload_dialog);
-  if (g_variant->rescue) {
-    free(session);
-    end_process(0);
-  }
+            std::to_string(transfer->bytes_acknowledged));
+  ui_destroy(transfer->upload_dialog);
+  if (g_variant->finish_ends_run) end_process(0);
 }
 
 }  // namespace
@@ -138,6 +138,14 @@ int program_main(void) {
       return 2;
     }
     target_name = spec.substr(colon + 1);
+    // The listener names the Target file itself when the stage turns; fixing the number
+    // it draws makes that the name the test asks for ("/qox<hex>.bi1").
+    unsigned number = 0;
+    if (sscanf(target_name.c_str(), "/qox%x.bi1", &number) != 1) {
+      probe_say("push2 target name must be /qox<hex>.bi1");
+      return 2;
+    }
+    random_fix((int)number);
     set_image(&g_app.transition_image, g_image);
     set_image(&g_app.image, g_target_image);
     g_app.image_stage.store(IMAGE_STAGE_TRANSITION);
@@ -169,9 +177,8 @@ int program_main(void) {
   for (;;) {
     sleep_ms((unsigned)g_variant->idle_step_ms);
     if (!renamed && mode == "push2" && g_app.image_stage.load() == IMAGE_STAGE_TARGET) {
-      snprintf(g_app.tftp_file_name, sizeof g_app.tftp_file_name, "%s", target_name.c_str());
       renamed = true;
-      probe_say("renamed " + target_name);
+      probe_say(std::string("renamed ") + g_app.tftp_file_name);
     }
   }
 }

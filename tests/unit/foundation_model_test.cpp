@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "core/app_state.h"
+#include "wizard/app_state.h"
+#include "wizard/init_program.h"
 #include "core/firmware_image.h"
 #include "fwpush/program.h"
 #include "fwrescue/program.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "core/dialog_ids.h"
+#include "wizard/dialog_ids.h"
 #include "fwpush/program.h"
 #include "fwrescue/program.h"
 #include "wizard/init_program.h"

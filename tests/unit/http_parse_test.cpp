@@ -6,9 +6,7 @@
 
 #include <string>
 
-#include "core/app_state.h"
 #include "core/device_info.h"
-#include "core/dialog_support.h"
 #include "core/http_client.h"
 #include "platform/net.h"
 
@@ -50,18 +48,19 @@ TEST(HttpStatus, Classes) {
       {"HTTP/1.1 401 realm=\"r\" nonce=\"n\"\r\nWWW-Authenticate: Digest\r\n", 2},
   };
   for (const auto& c : cases) {
-    g_app.digest = DigestAuthState{};
-    EXPECT_EQ(c.expected, http_status(c.reply.c_str())) << '"' << c.reply << '"';
+    EXPECT_EQ(c.expected, http_status(c.reply.c_str(), nullptr)) << '"' << c.reply << '"';
   }
 }
 
-TEST(HttpStatus, UsableChallengeIsStored) {
-  g_app.digest = DigestAuthState{};
+// Classifying reads the challenge for the caller and stores it nowhere.
+TEST(HttpStatus, UsableChallengeIsHandedBack) {
+  DigestChallenge challenge;
   ASSERT_EQ(1, http_status("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest "
-                           "realm=\"QOX\", nonce=\"abc\", opaque=\"o\"\r\n\r\n"));
-  EXPECT_STREQ("QOX", g_app.digest.realm);
-  EXPECT_STREQ("abc", g_app.digest.nonce);
-  EXPECT_STREQ("o", g_app.digest.opaque);
+                           "realm=\"QOX\", nonce=\"abc\", opaque=\"o\"\r\n\r\n",
+                           &challenge));
+  EXPECT_STREQ("QOX", challenge.realm);
+  EXPECT_STREQ("abc", challenge.nonce);
+  EXPECT_STREQ("o", challenge.opaque);
 }
 
 TEST(HtmlField, ValueAfterLabel) {
@@ -122,17 +121,6 @@ TEST(UpdateDeviceInfo, FillsTheFiveFieldsAndKeepsMissingOnes) {
   update_device_info("<td>Serial Number:</td><td>SN42</td>", &info);
   EXPECT_STREQ("88A", info.product_name);
   EXPECT_STREQ("SN42", info.serial_number);
-}
-
-TEST(CenterOffset, ArithmeticShiftOfTheDifference) {
-  struct {
-    int screen, size, expected;
-  } cases[] = {
-      {1024, 400, 312}, {1024, 401, 311}, {1024, 1024, 0}, {800, 801, -1},
-      {800, 802, -1},   {800, 803, -2},   {0, 5, -3},      {1920, 0, 960},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.expected, center_offset(c.screen, c.size)) << c.screen << " " << c.size;
 }
 
 TEST(SockAddr, NetworkOrderOnTheWireAndBack) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/tftp_packet.h"
-#include "core/tftp_server.h"
+#include "core/tftp_packet.h"
 
 namespace {
 

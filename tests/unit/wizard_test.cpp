@@ -1,16 +1,22 @@
 // The wizard's pure decisions: the address check, the reflash wait and success dialog by
 // model for both programs, the version check, and the wait across the millisecond wrap.
 #include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
 
 #include <stdint.h>
 
-#include "core/dialog_ids.h"
-#include "core/variant.h"
+#include "wizard/dialog_ids.h"
+#include "wizard/variant.h"
 #include "fwpush/program.h"
 #include "fwrescue/program.h"
 #include "platform/clock.h"
 #include "wizard/finish_upgrade.h"
-#include "wizard/wizard.h"
+#include "wizard/dialog_support.h"
+#include "wizard/dialogs.h"
+#include "wizard/device_request.h"
+#include "wizard/validate_ip.h"
 
 namespace {
 
@@ -62,28 +68,35 @@ struct ModelCase {
   int dialog;
 };
 
-// With the programs' own variant records, so a wrong number in either table shows here.
+// Every row of both programs' tables, and an image in no row, so a wrong number in
+// either table shows here.
 TEST(FinishUpgrade, ReflashWaitAndSuccessDialogByModel) {
-  const ProgramVariant& push = fwpush_variant;
-  const ProgramVariant& rescue = fwrescue_variant;
-  const ModelCase cases[] = {
+  const ModelCase families[] = {
       {"QOX3000", 6250, 6250, DLG_SUCCESS},
       {"QOX3300", 6250, 6250, DLG_SUCCESS_WIDE},
-      {"QOX3300 rev B", 6250, 6250, DLG_SUCCESS_WIDE},  // only seven characters count
       {"QOX7x7g", 3279, 3905, DLG_SUCCESS_WIDE},
-      {"QOX7X7G", 1093, 1562, DLG_SUCCESS},  // exact case
-      {"qox3000", 1093, 1562, DLG_SUCCESS},
-      {"QOX300", 1093, 1562, DLG_SUCCESS},   // shorter than the seven compared
-      {"QOX-5102", 1093, 1562, DLG_SUCCESS},
-      {"ODM-Product", 1093, 1562, DLG_SUCCESS},
-      {"", 1093, 1562, DLG_SUCCESS},
   };
-  for (const ModelCase& c : cases) {
-    EXPECT_EQ(reflash_wait_units(c.model_name, &push), c.push_units) << c.model_name;
-    EXPECT_EQ(reflash_wait_units(c.model_name, &fwpush_two_image_variant), c.push_units)
-        << c.model_name;
-    EXPECT_EQ(reflash_wait_units(c.model_name, &rescue), c.rescue_units) << c.model_name;
-    EXPECT_EQ(success_dialog_id(c.model_name), c.dialog) << c.model_name;
+  const ModelCase other = {"any other row", 1093, 1562, DLG_SUCCESS};
+  struct Program {
+    const ProgramVariant* variant;
+    bool rescue;
+  } programs[] = {{&fwpush_variant, false},
+                  {&fwpush_two_image_variant, false},
+                  {&fwrescue_variant, true}};
+  for (const Program& p : programs) {
+    for (int i = 0; i < p.variant->model_count; i++) {
+      const ModelRow* row = &p.variant->models[i];
+      const ModelCase* expected = &other;
+      for (const ModelCase& f : families)
+        if (strcmp(row->name, f.model_name) == 0) expected = &f;
+      SCOPED_TRACE(std::string(p.variant->program) + " " + row->name);
+      EXPECT_EQ(reflash_wait_units(row, p.variant),
+                p.rescue ? expected->rescue_units : expected->push_units);
+      EXPECT_EQ(success_dialog_id(row), expected->dialog);
+    }
+    // "ODM-Product": the image matched no row.
+    EXPECT_EQ(reflash_wait_units(nullptr, p.variant), p.rescue ? other.rescue_units : other.push_units);
+    EXPECT_EQ(success_dialog_id(nullptr), DLG_SUCCESS);
   }
 }
 
@@ -121,6 +134,17 @@ TEST(FinishUpgrade, WaitRunsItsFullLengthAcrossTheWrap) {
   // may be up to one unit shorter than units * 32 ms.
   EXPECT_GE(after - before, (uint32_t)(units - 1) * 32u);
   EXPECT_LT(after - before, 100000u);
+}
+
+TEST(CenterOffset, ArithmeticShiftOfTheDifference) {
+  struct {
+    int screen, size, expected;
+  } cases[] = {
+      {1024, 400, 312}, {1024, 401, 311}, {1024, 1024, 0}, {800, 801, -1},
+      {800, 802, -1},   {800, 803, -2},   {0, 5, -3},      {1920, 0, 960},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, center_offset(c.screen, c.size)) << c.screen << " " << c.size;
 }
 
 }  // namespace

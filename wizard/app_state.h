@@ -2,33 +2,29 @@
 //
 // Zero-filled at load; image_stage starts at the program's build setting. Fields are
 // written by one step before the next step reads them (see each step's header); the
-// only field two threads touch at the same time is image_stage, hence the atomic.
+// fields two threads touch at the same time are atomics: image_stage (the listener turns
+// it to Target and so hands the main thread the second stage's file name, which it wrote
+// before) and command_in_flight (the main thread's upgrade command may still wait for its
+// reply while the listener wants to poll the device after the upload; the poll waits).
 #pragma once
 #include <atomic>
 #include <stdint.h>
 
-#include "device_info.h"
-#include "digest_auth.h"
+#include "../core/device_info.h"
+#include "../core/digest_auth.h"
+#include "../core/firmware_image.h"
 #include "../platform/net.h"
 
 enum { IMAGE_STAGE_TRANSITION = 0, IMAGE_STAGE_TARGET = 1 };
 enum { MODE_RECOVERY = 0, MODE_UPGRADE = 1 };
 enum { RESPONSE_BUFFER_SIZE = 131072, RESPONSE_LIMIT = 131071 };
-enum { IMAGE_HEADER_SIZE = 128, IMAGE_VERSION_OFFSET = 92 };
-
-struct FirmwareImage {
-  const unsigned char* data;  // read-only view for the life of the process
-  uint32_t size;
-  unsigned char header[IMAGE_HEADER_SIZE];  // copy of the first 128 bytes
-  const char* version;                      // points into header at offset 92
-};
-
 struct AppState {
   uint32_t local_addresses[8];
   uint32_t local_address;
   uint32_t device_address;
   char device_text[64];  // fwrescue uses 32 bytes of it (variant.device_text_size)
   char model_name[32];
+  const ModelRow* model;  // the image's row in the model table; null: none matched
   int phone_model;
   int mode;                      // fwrescue: MODE_UPGRADE / MODE_RECOVERY
   std::atomic<int> image_stage;  // fwpush: IMAGE_STAGE_*
@@ -39,6 +35,7 @@ struct AppState {
   DeviceInfo device_info;
   DigestAuthState digest;
   char response_buffer[RESPONSE_BUFFER_SIZE];
+  std::atomic<bool> command_in_flight;
   // fwrescue recovery fields
   char recovery_serial[20];
   unsigned char recovery_reply[100];
