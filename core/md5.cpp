@@ -44,7 +44,7 @@ static const uint32_t T[64] = {
 
 static const int SHIFTS[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-void MD5Transform(uint32_t state[4], const unsigned char block[64]) {
+static void MD5Transform(uint32_t state[4], const unsigned char block[64]) {
   uint32_t x[16];
   for (int i = 0; i < 16; i++) x[i] = get_le32(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];

@@ -14,4 +14,3 @@ struct MD5_CTX {
 void MD5Init(MD5_CTX* context);
 void MD5Update(MD5_CTX* context, const unsigned char* input, uint32_t length);
 void MD5Final(unsigned char digest[16], MD5_CTX* context);
-void MD5Transform(uint32_t state[4], const unsigned char block[64]);

@@ -68,6 +68,10 @@ struct DialogTemplate {
   int control_count;
 };
 
+// Whether Tab stops at such a control, in every backend and front end alike: buttons,
+// edits (read-only ones too), lists and address controls, unless ST_NOTABSTOP.
+bool ui_is_tab_stop(ControlKind kind, unsigned style);
+
 enum UiEvent { UI_OPEN, UI_COMMAND };
 typedef int (*ui_dialog_proc)(ui_window window, UiEvent event, int id);
 typedef void (*ui_timer_proc)(ui_window window, int timer_id);

@@ -13,13 +13,14 @@
 #include "../core/device_info.h"
 #include "../core/digest_auth.h"
 #include "../core/firmware_image.h"
+#include "../platform/limits.h"
 #include "../platform/net.h"
 
 enum { IMAGE_STAGE_TRANSITION = 0, IMAGE_STAGE_TARGET = 1 };
 enum { MODE_RECOVERY = 0, MODE_UPGRADE = 1 };
 enum { RESPONSE_BUFFER_SIZE = 131072, RESPONSE_LIMIT = 131071 };
 struct AppState {
-  uint32_t local_addresses[8];
+  uint32_t local_addresses[MAX_PC_ADDRESSES];
   uint32_t local_address;
   uint32_t device_address;
   char device_text[64];  // fwrescue uses 32 bytes of it (variant.device_text_size)

@@ -6,7 +6,9 @@
 #pragma once
 #include <stdint.h>
 
-enum { LOCAL_ADDRESS_SLOTS = 8 };
+#include "../platform/limits.h"
+
+enum { LOCAL_ADDRESS_SLOTS = MAX_PC_ADDRESSES };
 
 void init_program(void);
 // The image's row in g_variant's model table: g_app.model, model_name (the row's name or

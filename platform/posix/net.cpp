@@ -9,6 +9,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stddef.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -17,26 +18,13 @@
 #include "../clock.h"
 #include "net_poll.h"
 
+// platform/sockaddr.cpp writes the address byte by byte in this layout.
 static_assert(sizeof(sockaddr_in) <= sizeof(SockAddr), "SockAddr must hold a sockaddr_in");
+static_assert(AF_INET == 2 && offsetof(sockaddr_in, sin_port) == 2 &&
+                  offsetof(sockaddr_in, sin_addr) == 4 && sizeof(sockaddr_in::sin_family) == 2,
+              "sockaddr_in is laid out as platform/sockaddr.cpp writes it");
 
 static const sockaddr* as_sa(const SockAddr* a) { return reinterpret_cast<const sockaddr*>(a->raw); }
-
-void make_sockaddr(uint32_t address, uint16_t port, SockAddr* out) {
-  sockaddr_in in;
-  memset(&in, 0, sizeof in);
-  in.sin_family = AF_INET;
-  in.sin_port = htons(port);
-  in.sin_addr.s_addr = address == 0 ? 0 : htonl(address);
-  memset(out->raw, 0, sizeof out->raw);
-  memcpy(out->raw, &in, sizeof in);
-}
-
-void split_sockaddr(const SockAddr* in, uint32_t* address, uint16_t* port) {
-  sockaddr_in a;
-  memcpy(&a, in->raw, sizeof a);
-  if (address) *address = ntohl(a.sin_addr.s_addr);
-  if (port) *port = ntohs(a.sin_port);
-}
 
 int net_startup(int, int) { return 0; }
 

@@ -10,10 +10,11 @@
 #include <stdint.h>
 
 #include "frontend.h"
+#include "../limits.h"
 
 enum {
   UI_MAX_WINDOWS = 16,
-  UI_MAX_CONTROLS = 40,
+  UI_MAX_CONTROLS = MAX_DIALOG_CONTROLS,
   UI_MAX_TIMERS = 4,
   UI_QUEUE_MAX = 32,
   UI_INPUT_TEXT = 256,

@@ -139,20 +139,6 @@ ui_window ui_create_window(int template_id, ui_dialog_proc proc, bool modal) {
   return handle;
 }
 
-static bool is_tab_stop(const UiControl* c) {
-  if (c->style & ST_NOTABSTOP) return false;
-  switch (c->kind) {
-    case CTL_BUTTON:
-    case CTL_DEFAULT_BUTTON:
-    case CTL_EDIT:
-    case CTL_DROPDOWN:
-    case CTL_IPADDRESS:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void ui_open_window(ui_window window, ui_dialog_proc proc) {
   int wants_default_focus = proc ? proc(window, UI_OPEN, 0) : 1;
   if (!wants_default_focus) return;
@@ -160,7 +146,7 @@ void ui_open_window(ui_window window, ui_dialog_proc proc) {
   UiWindow* w = ui_find(window);
   int first = 0;
   for (int i = 0; w && i < w->control_count && !first; i++)
-    if (is_tab_stop(&w->controls[i])) first = w->controls[i].id;
+    if (ui_is_tab_stop(w->controls[i].kind, w->controls[i].style)) first = w->controls[i].id;
   ui_unlock();
   if (first) ui_set_focus(window, first);
 }

@@ -56,12 +56,6 @@ ui_window g_edit_window = UI_NO_WINDOW;
 int g_edit_control = 0;
 char g_edit_text[ENGINE_LIST_TEXT * 4];
 
-bool is_tab_stop(const EngineControl& c) {
-  if (c.style & ST_NOTABSTOP) return false;
-  return c.kind == CTL_BUTTON || c.kind == CTL_DEFAULT_BUTTON || c.kind == CTL_DROPDOWN ||
-         c.kind == CTL_IPADDRESS || (c.kind == CTL_EDIT && !(c.style & ST_READONLY));
-}
-
 bool is_typing_target(const EngineControl& c) {
   return c.kind == CTL_IPADDRESS || (c.kind == CTL_EDIT && !(c.style & ST_READONLY));
 }
@@ -368,7 +362,7 @@ void move_focus(ui_window top, const EngineWindowInfo& info, int step) {
   int start = focused_index(top, info);
   for (int k = 1; k <= n; k++) {
     int i = ((start < 0 ? (step > 0 ? -1 : 0) : start) + step * k + n * 2) % n;
-    if (engine_control(top, i, &g_key_control) && is_tab_stop(g_key_control)) {
+    if (engine_control(top, i, &g_key_control) && ui_is_tab_stop(g_key_control.kind, g_key_control.style)) {
       engine_input_focus(top, g_key_control.id);
       return;
     }

@@ -10,9 +10,10 @@
 // until it fits the terminal's height; what still does not fit is scrolled by the caller.
 // No curses here: pure arithmetic over the engine's view of the controls.
 #pragma once
+#include "../limits.h"
 #include "../posix/frontend.h"
 
-enum { TTY_MAX_CONTROLS = 40, TTY_MAX_LINES = 96 };
+enum { TTY_MAX_CONTROLS = MAX_DIALOG_CONTROLS, TTY_MAX_LINES = 96 };
 
 struct TtyLine {
   int start;   // offset into the text

@@ -3,12 +3,17 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "../clock.h"
 #include "../net.h"
 
-static_assert(sizeof(sockaddr_in) <= sizeof(SockAddr), "SockAddr too small for sockaddr_in");
+// platform/sockaddr.cpp writes the address byte by byte in this layout.
+static_assert(sizeof(sockaddr_in) <= sizeof(SockAddr), "SockAddr must hold a sockaddr_in");
+static_assert(AF_INET == 2 && offsetof(sockaddr_in, sin_port) == 2 &&
+                  offsetof(sockaddr_in, sin_addr) == 4 && sizeof(sockaddr_in::sin_family) == 2,
+              "sockaddr_in is laid out as platform/sockaddr.cpp writes it");
 
 static SOCKET as_socket(net_socket s) { return static_cast<SOCKET>(s); }
 static net_socket as_net(SOCKET s) {
@@ -16,23 +21,6 @@ static net_socket as_net(SOCKET s) {
 }
 static const sockaddr* as_sockaddr(const SockAddr* a) {
   return reinterpret_cast<const sockaddr*>(a->raw);
-}
-
-void make_sockaddr(uint32_t address, uint16_t port, SockAddr* out) {
-  sockaddr_in in;
-  memset(&in, 0, sizeof in);
-  in.sin_family = AF_INET;
-  in.sin_port = htons(port);
-  in.sin_addr.s_addr = htonl(address);
-  memset(out->raw, 0, sizeof out->raw);
-  memcpy(out->raw, &in, sizeof in);
-}
-
-void split_sockaddr(const SockAddr* in, uint32_t* address, uint16_t* port) {
-  sockaddr_in a;
-  memcpy(&a, in->raw, sizeof a);
-  if (address) *address = ntohl(a.sin_addr.s_addr);
-  if (port) *port = ntohs(a.sin_port);
 }
 
 int net_startup(int major, int minor) {

@@ -89,11 +89,6 @@ void put_class(Writer* w, ControlKind kind) {
   put_word(w, 0);
 }
 
-bool tab_stop_kind(ControlKind kind) {
-  return kind == CTL_BUTTON || kind == CTL_DEFAULT_BUTTON || kind == CTL_EDIT ||
-         kind == CTL_DROPDOWN || kind == CTL_IPADDRESS;
-}
-
 }  // namespace
 
 DWORD win32_control_style(ControlKind kind, unsigned style) {
@@ -129,7 +124,7 @@ DWORD win32_control_style(ControlKind kind, unsigned style) {
   }
   if (style & ST_BORDER) s |= WS_BORDER;
   if (style & ST_VSCROLL) s |= WS_VSCROLL;
-  if (tab_stop_kind(kind) && !(style & ST_NOTABSTOP)) s |= WS_TABSTOP;
+  if (ui_is_tab_stop(kind, style)) s |= WS_TABSTOP;
   return s;
 }
 

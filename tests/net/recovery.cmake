@@ -5,6 +5,7 @@ add_executable(recovery_exchange_test ${CMAKE_CURRENT_LIST_DIR}/recovery_exchang
                ${CMAKE_SOURCE_DIR}/recovery/recovery_layout.cpp
                ${CMAKE_SOURCE_DIR}/wizard/app_state.cpp
                ${CMAKE_SOURCE_DIR}/platform/posix/net.cpp
+               ${CMAKE_SOURCE_DIR}/platform/sockaddr.cpp
                ${CMAKE_SOURCE_DIR}/platform/posix/net_group.cpp
                ${CMAKE_SOURCE_DIR}/platform/posix/clock.cpp)
 target_include_directories(recovery_exchange_test PRIVATE ${CMAKE_SOURCE_DIR})

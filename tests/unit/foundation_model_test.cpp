@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/digest_auth.h"
 #include "wizard/app_state.h"
 #include "wizard/init_program.h"
 #include "core/firmware_image.h"
@@ -112,6 +113,32 @@ TEST(TftpFileName, FormsAndRandomRange) {
   char small[6];
   format_tftp_file_name(small, (int)sizeof small, 0x7fff, ".bi1");
   EXPECT_STREQ(small, "/qox7");
+}
+
+// The random source draws 0..32767 on every platform, so a cnonce has 1 to 4 hex digits
+// and a run's name is "/qox0.bi1" .. "/qox7fff.bi1".
+TEST(RandomSource, DrawsStayWithin15Bits) {
+  random_fix(-1);
+  random_seed(12345);
+  int highest = 0;
+  for (int i = 0; i < 10000; i++) {
+    int r = random_next();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, 32767);
+    if (r > highest) highest = r;
+  }
+  EXPECT_GT(highest, 30000);  // the whole range is in use, not a narrower one
+  for (int i = 0; i < 1000; i++) {
+    char name[128];
+    make_tftp_file_name(name, (int)sizeof name, ".bi1");
+    size_t digits = strlen(name) - strlen("/qox") - strlen(".bi1");
+    ASSERT_GE(digits, 1u) << name;
+    ASSERT_LE(digits, 4u) << name;
+    DigestAuthState state{};
+    ASSERT_EQ(0, parse_digest_challenge("WWW-Authenticate: Digest realm=\"r\", nonce=\"n\"", &state));
+    ASSERT_GE(strlen(state.cnonce), 1u);
+    ASSERT_LE(strlen(state.cnonce), 4u) << state.cnonce;
+  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ if(FW_MINGW_CC AND FW_MINGW_CXX AND FW_MINGW_WINDRES)
   file(GLOB win32_backend CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp
        ${CMAKE_SOURCE_DIR}/platform/win32/*.h ${CMAKE_SOURCE_DIR}/platform/*.h)
   list(FILTER win32_backend INCLUDE REGEX "\\.cpp$")
+  list(APPEND win32_backend ${CMAKE_SOURCE_DIR}/platform/sockaddr.cpp
+       ${CMAKE_SOURCE_DIR}/platform/ui_rules.cpp)
   add_custom_command(
     OUTPUT ${FW_WINPROBE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${FW_WIN_TEST_DIR}
