@@ -71,34 +71,48 @@ TftpRunResult tftp_run(TftpServer* server, net_socket socket, const TftpObserver
   unsigned char datagram[TFTP_PACKET_SIZE];
   uint32_t last_breathe = clock_ms();
 
+  // Reading right after a send: on loopback and on a quick LAN the device's ACK is often
+  // queued by the time our send returns, and reading it then costs one call instead of a
+  // wait and a read. A few such reads in a row at most, so that a wait (which also sees
+  // the window's messages, Cancel among them) comes round often however fast the peer.
+  enum { READS_WITHOUT_WAIT = 8 };
+  int reads_without_wait = 0;
+  bool read_at_once = false;
+
   for (;;) {
     uint32_t now = clock_ms();
     tftp_server_time(server, now);
     send_pending(server, socket);
     if (phase_over(server, started, &result)) return result;
 
-    int wait = tftp_server_wait_ms(server, now);
-    if (observer->breathe_ms > 0) {
-      uint32_t since = now - last_breathe;
-      int until = since >= (uint32_t)observer->breathe_ms
-                      ? 0 : observer->breathe_ms - (int)since;
-      wait = shorter_wait(wait, until);
+    NetWaitResult woke = NET_WAIT_READABLE;
+    if (read_at_once && reads_without_wait < READS_WITHOUT_WAIT) {
+      reads_without_wait++;
+    } else {
+      reads_without_wait = 0;
+      int wait = tftp_server_wait_ms(server, now);
+      if (observer->breathe_ms > 0) {
+        uint32_t since = now - last_breathe;
+        int until = since >= (uint32_t)observer->breathe_ms
+                        ? 0 : observer->breathe_ms - (int)since;
+        wait = shorter_wait(wait, until);
+      }
+      woke = net_wait_event(socket, observer->window, wait);
+      now = clock_ms();
+      bool breathe_due =
+          observer->breathe_ms > 0 && now - last_breathe >= (uint32_t)observer->breathe_ms;
+      if ((woke == NET_WAIT_MESSAGE || breathe_due) && observer->breathe != nullptr) {
+        last_breathe = now;
+        if (!observer->breathe(observer->context, now)) return TFTP_RUN_STOPPED;
+      }
+      if (woke == NET_WAIT_TIMED_OUT) continue;
+      // A wait that cannot be made (no wake-up pipe, a socket the system refuses to
+      // watch) must not spin: pause briefly, then read and keep the re-sends going.
+      if (woke == NET_WAIT_FAILED) sleep_ms(FAILED_WAIT_PAUSE_MS);
     }
-    NetWaitResult woke = net_wait_event(socket, observer->window, wait);
-    now = clock_ms();
+    read_at_once = false;
 
-    bool breathe_due =
-        observer->breathe_ms > 0 && now - last_breathe >= (uint32_t)observer->breathe_ms;
-    if ((woke == NET_WAIT_MESSAGE || breathe_due) && observer->breathe != nullptr) {
-      last_breathe = now;
-      if (!observer->breathe(observer->context, now)) return TFTP_RUN_STOPPED;
-    }
-    if (woke == NET_WAIT_TIMED_OUT) continue;
-    // A wait that cannot be made (no wake-up pipe, a socket the system refuses to watch)
-    // must not spin: pause briefly, then read and keep the clock-driven re-sends going.
-    if (woke == NET_WAIT_FAILED) sleep_ms(FAILED_WAIT_PAUSE_MS);
-
-    // One datagram per wake: the next wait returns at once while more are queued, so
+    // One datagram per pass: the next wait returns at once while more are queued, so
     // messages and due re-sends get their turn between datagrams too.
     SockAddr from;
     int length = net_recvfrom(socket, datagram, (int)sizeof datagram, &from);
@@ -108,6 +122,7 @@ TftpRunResult tftp_run(TftpServer* server, net_socket socket, const TftpObserver
     split_sockaddr(&from, &address, &port);
     uint32_t counter = server->block_counter;
     tftp_server_datagram(server, datagram, length, address, port, now);
+    read_at_once = server->out_length > 0;
     send_pending(server, socket);
     if (server->block_counter != counter && observer->acknowledged != nullptr)
       observer->acknowledged(observer->context, server);

@@ -1,75 +1,139 @@
 #!/bin/sh
-# Times the whole 1,000,458-byte download with curl from our server (tftp_probe, the real
-# listener and session) and from tftpd-hpa serving the same file with 512-byte blocks,
-# alternating, several runs each, and prints the medians, their ratio and the loopback
-# floor (1,956 round trips x the median 516-byte UDP round trip).
-# Runs inside tests/netns-run (it binds ports 69 and 6969 on 127.0.0.1 only).
-#   bench.sh TFTP_PROBE UDP_PINGPONG [RUNS] [CPUS]
-# CPUS is the taskset list for server and client alike (default 0: both on one core).
+# Times the whole 1,000,458-byte download from our server (tftp_probe: the real listener
+# and transfer behind the scripted front end) and from two established servers serving
+# the same file with 512-byte blocks — tftpd-hpa and atftpd — with two clients (curl's and
+# atftp's), in two placements (server and client on one core; on two cores). Runs are
+# interleaved (ours, tftpd-hpa, atftpd, ours, ...) so a slow spell of the machine hits all
+# three alike. Prints per cell the medians, and our median as a ratio to the better of the
+# two references. Then the processor time our listener uses while it waits for a request.
+# Runs inside tests/netns-run (it binds ports 69, 6969 and 6970 on 127.0.0.1 only).
+#   bench.sh TFTP_PROBE UDP_PINGPONG RUNS ATFTPD
+# ATFTPD: the atftpd binary (fetch_atftpd.sh unpacks Debian's, outside the namespace).
 set -u
-probe=$1 pingpong=$2 runs=${3:-7} cpus=${4:-0}
+probe=$1 pingpong=$2 runs=${3:-21} atftpd=${4:-}
 size=1000458
 [ "${FW_IN_NETNS:-}" = "1" ] || { echo "bench.sh: run me through tests/netns-run" >&2; exit 2; }
-command -v curl >/dev/null || { echo "bench.sh: curl missing" >&2; exit 2; }
+for tool in curl atftp taskset; do
+  command -v $tool >/dev/null || { echo "bench.sh: $tool missing" >&2; exit 2; }
+done
 tftpd=$(command -v in.tftpd || echo /usr/sbin/in.tftpd)
 [ -x "$tftpd" ] || { echo "bench.sh: in.tftpd (tftpd-hpa) missing" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/bench-tftp.XXXXXX)
-chmod 755 "$work"  # tftpd-hpa drops to an unprivileged user before reading
-ref_pid=
+chmod 755 "$work"  # the reference servers drop to an unprivileged user before reading
+hpa_pid= atftpd_pid= probe_pid=
 cleanup() {
-  [ -n "$ref_pid" ] && kill "$ref_pid" 2>/dev/null && wait "$ref_pid" 2>/dev/null
+  for pid in $hpa_pid $atftpd_pid $probe_pid; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-head -c $size /dev/urandom > "$work/image.bi1"
-chmod 644 "$work/image.bi1"
+[ -x "$atftpd" ] || { echo "bench.sh: no atftpd at $atftpd" >&2; exit 2; }
+
+mkdir "$work/files"
+chmod 755 "$work/files"
+head -c $size /dev/urandom > "$work/files/image.bi1"
+chmod 644 "$work/files/image.bi1"
 printf 'timeout 120\n' > "$work/script"
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
-# The reference: tftpd-hpa in the foreground, stopped by its pid at the end.
-taskset -c "$cpus" "$tftpd" -L -s -a :6969 "$work" & ref_pid=$!
-sleep 0.5
-
-ours=
-theirs=
-i=0
-while [ $i -lt "$runs" ]; do
-  i=$((i + 1))
-  # Ours: a fresh probe per run (it serves one transfer and ends); only curl is timed.
-  taskset -c "$cpus" "$probe" "$work/script" push "$work/image.bi1" /image.bi1 127.0.0.2 \
-    2> "$work/probe.log" & probe_pid=$!
+# waits (bounded) until a UDP port is bound in this namespace
+wait_bound() {
   n=0
-  while ! grep -q '"port ' "$work/probe.log" 2>/dev/null && [ $n -lt 200 ]; do
+  while [ $n -lt 100 ]; do
+    ss -Hlun "sport = :$1" 2>/dev/null | grep -q . && return 0
     sleep 0.05; n=$((n + 1))
   done
-  port=$(sed -n 's/.*"port \([0-9]*\)".*/\1/p' "$work/probe.log" | head -1)
+  echo "bench.sh: nothing listens on port $1" >&2
+  return 1
+}
+
+# start_references CPU: both reference servers in the foreground on that CPU.
+start_references() {
+  taskset -c "$1" "$tftpd" -L -s -a :6969 "$work/files" & hpa_pid=$!
+  taskset -c "$1" "$atftpd" --daemon --no-fork --logfile /dev/null --port 6970 \
+    --bind-address 127.0.0.1 "$work/files" & atftpd_pid=$!
+  wait_bound 6969 && wait_bound 6970
+}
+stop_references() {
+  for pid in $hpa_pid $atftpd_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  hpa_pid= atftpd_pid=
+}
+
+# fetch CLIENT CPU PORT NAME OUT: one download, prints its microseconds.
+fetch() {
   t0=$(now_us)
-  taskset -c "$cpus" timeout 60 curl -s -o "$work/ours.out" "tftp://127.0.0.1:$port//image.bi1"
+  case $1 in
+    curl) taskset -c "$2" timeout 60 curl -s -o "$5" "tftp://127.0.0.1:$3/$4" ;;
+    atftp) taskset -c "$2" timeout 60 atftp --get -r "$4" -l "$5" 127.0.0.1 "$3" >/dev/null 2>&1 ;;
+  esac
   t1=$(now_us)
+  cmp -s "$work/files/image.bi1" "$5" || { echo "bench.sh: $1 on port $3 got a different file" >&2; exit 1; }
+  rm -f "$5"
+  echo $((t1 - t0))
+}
+
+# ours CLIENT SERVER_CPU CLIENT_CPU: a fresh probe per run (it serves one transfer). Its
+# transcript goes nowhere: writing a test transcript line per block is no part of the
+# server. Nothing else binds UDP ports below 6969 here, so the probe gets port 69.
+ours() {
+  taskset -c "$2" "$probe" "$work/script" push "$work/files/image.bi1" /image.bi1 127.0.0.2 \
+    2> /dev/null & probe_pid=$!
+  wait_bound 69 || exit 1
+  # Our name has its leading "/": curl gets "tftp://host:port//image.bi1".
+  us=$(fetch "$1" "$3" 69 /image.bi1 "$work/ours.out") || exit 1
   n=0
-  while kill -0 $probe_pid 2>/dev/null && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
-  kill $probe_pid 2>/dev/null; wait $probe_pid 2>/dev/null
-  cmp -s "$work/image.bi1" "$work/ours.out" || { echo "bench.sh: our server delivered a different file" >&2; exit 1; }
-  ours="$ours $((t1 - t0))"
+  while kill -0 $probe_pid 2>/dev/null && [ $n -lt 200 ]; do sleep 0.02; n=$((n + 1)); done
+  kill $probe_pid 2>/dev/null; wait $probe_pid 2>/dev/null; probe_pid=
+  echo "$us"
+}
 
-  t0=$(now_us)
-  taskset -c "$cpus" timeout 60 curl -s -o "$work/theirs.out" "tftp://127.0.0.1:6969/image.bi1"
-  t1=$(now_us)
-  cmp -s "$work/image.bi1" "$work/theirs.out" || { echo "bench.sh: tftpd-hpa delivered a different file" >&2; exit 1; }
-  theirs="$theirs $((t1 - t0))"
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "TFTP download of $size bytes, 512-byte blocks, $runs interleaved runs per server"
+for placement in "0 0" "0 1"; do
+  set -- $placement
+  server_cpu=$1 client_cpu=$2
+  start_references "$server_cpu" || exit 1
+  for client in curl atftp; do
+    o= h= a=
+    i=0
+    while [ $i -lt "$runs" ]; do
+      i=$((i + 1))
+      o="$o $(ours $client $server_cpu $client_cpu)" || exit 1
+      # curl puts the path after the host; tftpd-hpa and atftpd serve from their folder.
+      h="$h $(fetch $client $client_cpu 6969 image.bi1 "$work/hpa.out")" || exit 1
+      a="$a $(fetch $client $client_cpu 6970 image.bi1 "$work/atftpd.out")" || exit 1
+    done
+    mo=$(median $o) mh=$(median $h) ma=$(median $a)
+    awk -v o="$mo" -v h="$mh" -v a="$ma" -v c="$client" -v s="$server_cpu" -v k="$client_cpu" 'BEGIN {
+      best = h < a ? h : a
+      name = h < a ? "tftpd-hpa" : "atftpd"
+      place = (s == k) ? "same core" : "two cores"
+      printf "  %-5s %-9s ours %7.1f ms  tftpd-hpa %7.1f ms  atftpd %7.1f ms  ratio to best (%s) %.2f\n",
+             c, place, o / 1000, h / 1000, a / 1000, name, o / best
+    }'
+  done
+  stop_references
 done
+rtt=$(taskset -c 0 "$pingpong" 5000)
+awk -v r="$rtt" 'BEGIN { printf "  loopback floor %.1f ms (1956 x %.2f us median 516-byte round trip, one core)\n", 1956 * r / 1000, r }'
 
-median() { printf '%s\n' $@ | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-m_ours=$(median $ours)
-m_theirs=$(median $theirs)
-rtt=$(taskset -c "$cpus" "$pingpong" 5000)
-awk -v o="$m_ours" -v t="$m_theirs" -v r="$rtt" -v runs="$runs" -v cpus="$cpus" -v ours="$ours" -v theirs="$theirs" 'BEGIN {
-  printf "TFTP download of 1000458 bytes with curl, %d runs each, taskset -c %s\n", runs, cpus
-  printf "  ours (us):      %s\n  tftpd-hpa (us): %s\n", ours, theirs
-  printf "  median ours      %8.1f ms\n", o / 1000
-  printf "  median tftpd-hpa %8.1f ms\n", t / 1000
-  printf "  ratio ours/tftpd-hpa %.2f\n", o / t
-  printf "  loopback floor   %8.1f ms (1956 x %.2f us median 516-byte round trip)\n", 1956 * r / 1000, r
+# The listener waiting for a request that never comes: processor time per second of wall
+# time, from the kernel's accounting of the probe process (all its threads).
+taskset -c 0 "$probe" "$work/script" push "$work/files/image.bi1" /never.bi1 127.0.0.2 \
+  2> /dev/null & probe_pid=$!
+wait_bound 69 || exit 1
+sleep 1
+ticks() { awk '{ print $14 + $15 }' "/proc/$probe_pid/stat"; }
+hz=$(getconf CLK_TCK)
+c0=$(ticks) t0=$(now_us)
+sleep 5
+c1=$(ticks) t1=$(now_us)
+kill $probe_pid 2>/dev/null; wait $probe_pid 2>/dev/null; probe_pid=
+awk -v c=$((c1 - c0)) -v hz="$hz" -v us=$((t1 - t0)) 'BEGIN {
+  printf "  waiting for the request: %.2f %% of a core (%d ticks of 1/%d s in %.1f s)\n",
+         100 * (c / hz) / (us / 1e6), c, hz, us / 1e6
 }'

@@ -33,7 +33,7 @@ NetWaitResult net_wait_event(net_socket s, uintptr_t window, int ms) {
   pollfd p[2] = {{(int)s, POLLIN, 0}, {t_wake[0], POLLIN, 0}};
   int r = net_poll_for(p, 2, ms);
   ui_wait_end((ui_window)window);
-  drain_wake_pipe();
+  if (r > 0 && p[1].revents != 0) drain_wake_pipe();
   if (r < 0) return NET_WAIT_FAILED;
   if (p[0].revents != 0) return NET_WAIT_READABLE;
   // Woken by the engine, or the window's next timer is due now.

@@ -10,12 +10,17 @@ static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 static bool g_closed = false;
 
 static void write_line(bool final, const char* format, va_list args) {
+  // The line and its end go out in one write: a reader never sees half a line, and a
+  // line per TFTP block costs one system call, not two.
   char line[8192];
-  vsnprintf(line, sizeof line, format, args);
+  int n = vsnprintf(line, sizeof line - 1, format, args);
+  if (n < 0) n = 0;
+  if (n > (int)sizeof line - 2) n = (int)sizeof line - 2;
+  line[n] = '\n';
+  line[n + 1] = '\0';
   pthread_mutex_lock(&g_lock);
   if (!g_closed) {
     fputs(line, stderr);
-    fputc('\n', stderr);
     fflush(stderr);
     if (final) g_closed = true;
   }

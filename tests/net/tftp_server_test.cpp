@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,20 +159,25 @@ TEST_F(TftpServer, DuplicateAckSendsNoExtraBlock) {
     ASSERT_EQ(p.block(), k);
     file += p.payload();
     if (k >= 2 && k <= 15) {
-      // Repeat the previous ACK three times. A re-send of block k by the clock needs
-      // 100 idle passes of at least 1 ms each after our last good ACK, so anything
-      // arriving before 90 ms have passed since then came from the duplicates. When this
-      // machine was too slow to look inside that window, the block proves nothing.
+      // Repeat the previous ACK three times. A re-send of block k by the clock comes
+      // 100 ms after block k left, so anything arriving less than 90 ms after block k
+      // came from the duplicates. When this machine was too slow to look inside that
+      // window, the block proves nothing.
       for (int i = 0; i < 3; ++i) c.send(ack(k - 1), kPc, port);
-      double window_end = acked_at + 90;
+      double window_end = std::min(acked_at, p.ms) + 90;
       double left = window_end - c.now_ms();
       if (left > 20) {
         Packet extra;
         if (c.receive(&extra, left / 1000.0)) {
-          ADD_FAILURE() << "extra packet after a duplicate ACK: " << extra.describe();
-          return;
+          // A late wake-up of this test may find the clock's own re-send waiting.
+          if (extra.ms - p.ms < 90) {
+            ADD_FAILURE() << "extra packet after a duplicate ACK: " << extra.describe();
+            return;
+          }
+          c.note("late look: the re-send after the silence, not the duplicates'");
+        } else {
+          ++conclusive;
         }
-        ++conclusive;
       }
     }
     c.send(ack(k), kPc, port);
