@@ -95,7 +95,7 @@ void CvtHex(const unsigned char bin[16], char hex[33]) {
   hex[HASHLEN * 2] = '\0';
 }
 
-void DigestCalcHA1(const char* algorithm, const char* username, const char* realm,
+static void DigestCalcHA1(const char* algorithm, const char* username, const char* realm,
                    const char* password, const char* nonce, const char* cnonce,
                    char ha1_hex[33]) {
   MD5_CTX context;
@@ -120,7 +120,7 @@ void DigestCalcHA1(const char* algorithm, const char* username, const char* real
   CvtHex(ha1, ha1_hex);
 }
 
-void DigestCalcResponse(const char ha1_hex[33], const char* nonce, const char* nc,
+static void DigestCalcResponse(const char ha1_hex[33], const char* nonce, const char* nc,
                         const char* cnonce, const char* qop, const char* method,
                         const char* uri, const char* entity_body, char response[33]) {
   MD5_CTX context;

@@ -45,13 +45,10 @@ int parse_digest_challenge(const char* text, DigestAuthState* state);
 enum { DIGEST_AUTHORIZATION_MAX = 1024 };
 int build_digest_authorization(const DigestAuthState* state, char* out);
 
+// 16 digest bytes as 32 lower-case hex digits and a NUL.
 void CvtHex(const unsigned char bin[16], char hex[33]);
-void DigestCalcHA1(const char* algorithm, const char* username, const char* realm,
-                   const char* password, const char* nonce, const char* cnonce,
-                   char ha1_hex[33]);
-void DigestCalcResponse(const char ha1_hex[33], const char* nonce, const char* nc,
-                        const char* cnonce, const char* qop, const char* method,
-                        const char* uri, const char* entity_body, char response[33]);
+// The request-digest as RFC 2617's reference routines compute it (DigestCalcHA1, then
+// DigestCalcResponse): H(A1) with md5-sess when asked, H(A2) with auth-int when asked.
 void digest_response(const char* nonce, const char* cnonce, const char* username,
                      const char* realm, const char* password, const char* algorithm,
                      const char* nc, const char* method, const char* qop, const char* uri,

@@ -5,7 +5,15 @@
 #include <stdio.h>
 #include <string.h>
 
-HttpOpenResult http_open(const HttpEndpoints* endpoints, net_socket* out) {
+enum HttpOpenResult {
+  HTTP_OPENED,
+  HTTP_NO_SOCKET,      // the socket could not be created
+  HTTP_NO_LOCAL_PORT,  // 101 binds failed
+  HTTP_NOT_CONNECTED   // refused or timed out (the platform's own connect time-out)
+};
+
+// A connected TCP socket in *out when HTTP_OPENED; otherwise nothing stays open.
+static HttpOpenResult http_open(const HttpEndpoints* endpoints, net_socket* out) {
   net_socket s = net_tcp_socket();
   if (s == NET_NO_SOCKET) return HTTP_NO_SOCKET;
 

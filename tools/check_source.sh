@@ -2,7 +2,9 @@
 # The project's own rules for product code, checked by reading the sources:
 #  - no OS header and no raw socket or thread call above platform/;
 #  - no exceptions, new or delete in product code;
-#  - no unbounded string copies or formatting (strcpy, strcat, sprintf, vsprintf, gets).
+#  - no unbounded string copies or formatting (strcpy, strcat, sprintf, vsprintf, gets);
+#  - core/ is protocol only: it includes nothing of the run layer (wizard/, recovery/) or
+#    the dialogs, and neither shows messages nor ends the process.
 # Comments and string literals are blanked first. Prints each offending line and exits 1
 # when there is one.
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,6 +44,10 @@ hits=$(grep -nE '\b(throw|try|catch)\b|\bnew\s+[A-Za-z_]|\bdelete\s*(\[\])?\s*[A
 
 hits=$(grep -nE '(^|[^_a-zA-Z])(strcpy|strcat|sprintf|vsprintf|gets|wsprintfA?)\s*\(' $p /dev/null)
 [ -n "$hits" ] && report "unbounded copies or formatting" "$hits"
+
+c=$(for f in $(find core -name '*.cpp' -o -name '*.h'); do echo "$work/$f"; done)
+hits=$(grep -nE '#include *"(\.\./)?(wizard|recovery|fwpush|fwrescue)/|#include *"\.\./platform/(ui|thread|entry)\.h"|\b(g_app|g_variant|fail_and_exit|show_error_box|end_process|ui_[a-z_]+)\b' $c /dev/null)
+[ -n "$hits" ] && report "core/ reaches the run layer, the dialogs or the process end" "$hits"
 
 [ $status = 0 ] && echo "check_source: product code follows the rules"
 exit $status
