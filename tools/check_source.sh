@@ -45,8 +45,11 @@ hits=$(grep -nE '\b(throw|try|catch)\b|\bnew\s+[A-Za-z_]|\bdelete\s*(\[\])?\s*[A
 hits=$(grep -nE '(^|[^_a-zA-Z])(strcpy|strcat|sprintf|vsprintf|gets|wsprintfA?)\s*\(' $p /dev/null)
 [ -n "$hits" ] && report "unbounded copies or formatting" "$hits"
 
-c=$(for f in $(find core -name '*.cpp' -o -name '*.h'); do echo "$work/$f"; done)
-hits=$(grep -nE '#include *"(\.\./)?(wizard|recovery|fwpush|fwrescue)/|#include *"\.\./platform/(ui|thread|entry)\.h"|\b(g_app|g_variant|fail_and_exit|show_error_box|end_process|ui_[a-z_]+)\b' $c /dev/null)
+# (Includes are read from the sources themselves: blanking strings empties their names.)
+core_files=$(find core -name '*.cpp' -o -name '*.h')
+c=$(for f in $core_files; do echo "$work/$f"; done)
+hits=$( (grep -nE '#include *"(\.\./)?(wizard|recovery|fwpush|fwrescue)/|#include *"\.\./platform/(ui|thread|entry)\.h"' $core_files /dev/null;
+         grep -nE '\b(g_app|g_variant|fail_and_exit|show_error_box|end_process|ui_[a-z_]+)\b' $c /dev/null) )
 [ -n "$hits" ] && report "core/ reaches the run layer, the dialogs or the process end" "$hits"
 
 [ $status = 0 ] && echo "check_source: product code follows the rules"
