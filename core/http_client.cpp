@@ -65,7 +65,7 @@ int http_get(uint32_t local_address, uint16_t local_port, uint32_t device_addres
   if (digest->password[0] != '\0') {
     digest->nonce_count++;
     char line[DIGEST_AUTHORIZATION_MAX];
-    build_digest_authorization(digest, line);
+    build_digest_authorization(digest, line, (int)sizeof line);
     append(buffer, capacity, &length, line);
   }
   append(buffer, capacity, &length, "\r\n");
