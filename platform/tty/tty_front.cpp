@@ -376,8 +376,8 @@ void move_focus(ui_window top, const EngineWindowInfo& info, int step) {
 }
 
 // Enter presses the focused button, else the default button, else OK; in a dialog with
-// none of them it does nothing (as the Windows build: command 1 would mean nothing there,
-// and the connecting dialog once took it for its worker's "found").
+// none of them it does nothing, as in the Windows build (command 1 would stand for no
+// control there, and a dialog might read it as something else).
 void press_enter(ui_window top, const EngineWindowInfo& info) {
   int index = focused_index(top, info);
   if (index >= 0 && engine_control(top, index, &g_key_control) &&

@@ -175,10 +175,10 @@ bool is_push_button(HWND control) {
 }
 
 // Enter in a dialog that has no default button comes from the dialog manager as IDOK,
-// whether or not the dialog has an OK button. Where it has none, IDOK means nothing to
-// the dialog (the connecting dialog once took it for its worker's "found"): Enter then
-// presses the focused push button, as the terminal front end does, and otherwise does
-// nothing. Returns the command to deliver, 0 for none.
+// whether or not the dialog has an OK button. Where it has none, passing IDOK on would
+// hand the dialog a command no control of it stands for, which it might read as
+// something else: Enter then presses the focused push button, as the terminal front end
+// does, and otherwise does nothing. Returns the command to deliver, 0 for none.
 int keyboard_command(HWND hwnd, int id) {
   if (id != IDOK || GetDlgItem(hwnd, IDOK)) return id;
   HWND focus = GetFocus();
