@@ -1,6 +1,7 @@
 // The locate step behind the connecting dialog: a worker sends the locate request while
-// a 100 ms timer on the dialog's own thread moves the bar; the worker reports OK (found)
-// or Cancel (not found) as a command it waits on.
+// a 100 ms timer on the dialog's own thread moves the bar; the worker reports
+// CMD_LOCATE_FOUND (found; a command no key can give) or Cancel (not found) as a command
+// it waits on.
 //
 // Only one locate request runs at a time. The exchange is not reentrant and
 // recovery_reply has one owner; a connecting dialog that opens while a request still
@@ -48,7 +49,7 @@ int recovery_locate_thread(void* argument) {
   locate_finished = true;  // stops timer 1000 at its next tick, on the dialog's thread
   // The flag clears only after the dialog handled the outcome, so recovery_reply is
   // settled before another request may start. On Cancel the process ends in there.
-  ui_send_command(window, found ? IDC_OK : IDC_CANCEL);
+  ui_send_command(window, found ? (int)CMD_LOCATE_FOUND : (int)IDC_CANCEL);
   locate_running = false;
   return 1;
 }

@@ -75,6 +75,8 @@ const char kHelp[] =
     "  --recovery             answer requests on UDP 4810 (wildcard, group 234.4.8.10) for\n"
     "                         --serial; no web server until a recovery transfer reflashed\n"
     "  --reply-address A      put A in the reply's address field instead of --address\n"
+    "  --reply-to-group       send the reply to the group (234.4.8.10, the requester's\n"
+    "                         port) instead of to the requester's own address\n"
     "\n"
     "Exit status: 0 all checks passed; 2 bad flags or a socket could not be set up;\n"
     "1 a check failed, that is: a transferred image whose size differs from the OACK tsize\n"
@@ -191,6 +193,7 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     }
     else if (f == "--recovery") o->recovery = true;
     else if (f == "--reply-address") { ok = need(&v); if (ok) o->reply_address = v; }
+    else if (f == "--reply-to-group") o->reply_to_group = true;
     else { std::fprintf(stderr, "qoxsim: unknown flag %s (see --help)\n", f.c_str()); return 2; }
     if (!ok) { std::fprintf(stderr, "qoxsim: bad value for %s\n", f.c_str()); return 2; }
   }

@@ -59,6 +59,7 @@ struct SimOptions {
   // Recovery mode.
   bool recovery = false;
   std::string reply_address;  // "" = own address
+  bool reply_to_group = false;  // the reply goes to the group, not to the requester
 };
 
 int parse_options(int argc, char** argv, SimOptions* out);

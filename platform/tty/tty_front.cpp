@@ -369,6 +369,9 @@ void move_focus(ui_window top, const EngineWindowInfo& info, int step) {
   }
 }
 
+// Enter presses the focused button, else the default button, else OK; in a dialog with
+// none of them it does nothing, as in the Windows build (command 1 would stand for no
+// control there, and a dialog might read it as something else).
 void press_enter(ui_window top, const EngineWindowInfo& info) {
   int index = focused_index(top, info);
   if (index >= 0 && engine_control(top, index, &g_key_control) &&
@@ -376,12 +379,16 @@ void press_enter(ui_window top, const EngineWindowInfo& info) {
     engine_input_command(top, g_key_control.id);
     return;
   }
-  for (int i = 0; i < info.control_count; i++)
-    if (engine_control(top, i, &g_key_control) && g_key_control.kind == CTL_DEFAULT_BUTTON) {
+  bool has_ok = false;
+  for (int i = 0; i < info.control_count; i++) {
+    if (!engine_control(top, i, &g_key_control)) continue;
+    if (g_key_control.kind == CTL_DEFAULT_BUTTON) {
       engine_input_command(top, g_key_control.id);
       return;
     }
-  engine_input_command(top, 1);
+    if (g_key_control.id == 1) has_ok = true;
+  }
+  if (has_ok) engine_input_command(top, 1);
 }
 
 void type_key(ui_window top, const EngineWindowInfo& info, int key) {
