@@ -27,6 +27,9 @@ static std::atomic<bool> locate_running{false};
 static std::atomic<ui_window> locate_window{UI_NO_WINDOW};
 static std::atomic<bool> locate_finished{true};
 
+static int recovery_locate_thread(void* argument);
+static void recovery_progress_timer(ui_window window, int timer_id);
+
 void recovery_connecting_opened(ui_window window) {
   bool idle = false;
   if (!locate_running.compare_exchange_strong(idle, true)) return;
@@ -41,7 +44,7 @@ void recovery_connecting_opened(ui_window window) {
   }
 }
 
-int recovery_locate_thread(void* argument) {
+static int recovery_locate_thread(void* argument) {
   ui_window window = (ui_window)argument;
   unsigned char request[RECOVERY_REQUEST_SIZE];
   build_recovery_request(request, RECOVERY_LOCATE, g_app.recovery_serial, 0, nullptr);
@@ -54,7 +57,7 @@ int recovery_locate_thread(void* argument) {
   return 1;
 }
 
-void recovery_progress_timer(ui_window window, int timer_id) {
+static void recovery_progress_timer(ui_window window, int timer_id) {
   if (locate_finished || window != locate_window) {
     ui_kill_timer(window, timer_id);
     return;
