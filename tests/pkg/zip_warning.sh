@@ -33,8 +33,14 @@ for file in fwpush.exe fwrescue.exe README.txt; do
   [ -f "$top/$file" ] || fail "the zip lacks fwtools-$version-windows-x64/$file"
 done
 [ "$(wc -l <"$FW_ARTIFACTS/zip-contents.txt")" = 3 ] || fail "the zip holds more than the three files"
-for exe in fwpush fwrescue; do
-  cmp -s "$top/$exe.exe" "$windows/$exe/$exe.exe" || fail "$exe.exe in the zip is not the built one"
+# The zip's programs are stripped copies of the built ones; each must still carry the
+# generated image as its resource, byte for byte.
+for pair in fwpush:726 fwrescue:112; do
+  exe=${pair%%:*} id=${pair#*:}
+  wd resource-dump "$top/$exe.exe" QOX_FIRMWARE "$id" "$work/$exe.bin" ||
+    fail "cannot read QOX_FIRMWARE/$id of the zip's $exe.exe"
+  cmp -s "$work/$exe.bin" "$windows/firmware/qox5102.bin" ||
+    fail "the zip's $exe.exe does not carry the generated image"
 done
 # Every line of README.txt ends in CR LF (no bare LF), and it names the version.
 lines=$(wc -l <"$top/README.txt")
