@@ -1,8 +1,9 @@
 #!/bin/sh
 # Regenerates the pictures of the README in docs/: the Windows dialogs of fwpush.exe and
-# fwrescue.exe under Wine (Wine's virtual desktop draws the title bars; the dialogs'
-# font "MS Sans Serif" is Wine's own metric-compatible bitmap font from fonts-wine), and
-# the Linux terminal dialogs (tmux captures drawn as PNG). One command:
+# fwrescue.exe under Wine (Wine's virtual desktop draws the title bars; the dialogs' font
+# "MS Sans Serif" is Wine's own from fonts-wine, a little wider than Windows' one, so two
+# labels are still cut), and the Linux terminal dialogs (tmux captures drawn as PNG).
+# One command:
 #   sh scripts/screenshots.sh
 # Everything runs inside private network namespaces against qoxsim, like the tests.
 set -e
