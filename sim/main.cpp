@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <thread>
 
 #include "sim_device.h"
@@ -68,7 +69,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   install_signals();
+  if (!o.seed_given) o.faults.seed = std::random_device{}() ^ (static_cast<uint64_t>(std::random_device{}()) << 32);
+  if (o.faults.any())
+    std::fprintf(stderr, "qoxsim: fault seed %llu (replay with --seed %llu)\n",
+                 static_cast<unsigned long long>(o.faults.seed), static_cast<unsigned long long>(o.faults.seed));
   Ev("start").s("address", o.address).b("recovery", o.recovery).b("digest", !o.digest_user.empty())
+      .i("seed", static_cast<long long>(o.faults.seed))
       .i("epoch_ms", std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count()).emit();
   if (!o.tftp_get.empty()) return run_tftp_get(o);

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+
+#include "sim_log.h"
 
 namespace {
 sockaddr_in make_addr(uint32_t addr, uint16_t port) {
@@ -98,5 +101,45 @@ long udp_recv(int fd, void* buf, size_t cap, uint32_t* from, uint16_t* from_port
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
   *from = ntohl(sa.sin_addr.s_addr);
   *from_port = ntohs(sa.sin_port);
+  return n;
+}
+
+bool enable_rx_timestamps(int fd) {
+  int one = 1;
+  return setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one) == 0;
+}
+
+long udp_recv_ts(int fd, void* buf, size_t cap, uint32_t* from, uint16_t* from_port, int timeout_ms,
+                 double* wire_ms) {
+  if (!wait_readable(fd, timeout_ms)) return 0;
+  sockaddr_in sa;
+  iovec iov;
+  iov.iov_base = buf;
+  iov.iov_len = cap;
+  msghdr msg;
+  std::memset(&msg, 0, sizeof msg);
+  msg.msg_name = &sa;
+  msg.msg_namelen = sizeof sa;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) + 64];
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
+  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+  *from = ntohl(sa.sin_addr.s_addr);
+  *from_port = ntohs(sa.sin_port);
+  double now = sim_now_ms();
+  *wire_ms = now;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp;
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    // The stamp is wall-clock time; its age now moves it onto our monotonic scale.
+    timespec wall;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    double age = (wall.tv_sec - stamp.tv_sec) * 1000.0 + (wall.tv_nsec - stamp.tv_nsec) / 1e6;
+    if (age >= 0 && age < 60000) *wire_ms = now - age;
+  }
   return n;
 }

@@ -1,6 +1,7 @@
 #include "sim_options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,21 @@ const char kHelp[] =
     "                         for --silent-listen-ms (default 40000)\n"
     "  --dally-ms N           after the last ACK, re-ACK a repeated last block (default 300)\n"
     "  --multicast            with --tftp-get: bind the wildcard address and join the group\n"
+    "Random faults on the TFTP path (seeded; a lossy network in both directions)\n"
+    "  --loss PCT             drop PCT % (0..100, decimals allowed) of the DATA and OACK that\n"
+    "                         arrive and of the ACKs we send; --loss-rx / --loss-tx PCT set\n"
+    "                         one side only\n"
+    "  --dup PCT              duplicate PCT %: an arriving DATA/OACK is handled twice, an ACK\n"
+    "                         is sent twice\n"
+    "  --delay PCT            hold PCT % back for 1..--delay-max-ms ms (default 150), so later\n"
+    "                         datagrams overtake them (reordering); both directions\n"
+    "  --seed N               seed of the faults (default: from the clock). Each decision is a\n"
+    "                         function of the seed and the datagram (direction, opcode, block,\n"
+    "                         repeat count), so the same seed drops the same copies again. The\n"
+    "                         seed is printed on stderr and logged in \"start\" and \"tftp_faults\".\n"
+    "  Each fault is logged as \"tftp_fault\" (drop_rx, drop_tx, dup_rx, dup_tx, delay_rx,\n"
+    "  delay_tx); every \"tftp_rx\" carries \"wire_ms\", the kernel's receive time, so the gap\n"
+    "  between two copies of a block is the server's own re-send gap however late we read it.\n"
     "Reflash (after a good transfer)\n"
     "  --reflash-ms N         web server refuses connections for N ms (default 2000)\n"
     "  --new-version V        version shown afterwards (default: the NUL-terminated text at\n"
@@ -91,6 +107,23 @@ bool parse_int(const char* text, int* out) {
   long v = std::strtol(text, &end, 10);
   if (!*text || *end) return false;
   *out = static_cast<int>(v);
+  return true;
+}
+
+bool parse_percent(const char* text, double* out) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (!*text || *end || !(v >= 0 && v <= 100)) return false;
+  *out = v;
+  return true;
+}
+
+bool parse_u64(const char* text, uint64_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (!*text || *end || errno || *text == '-') return false;
+  *out = v;
   return true;
 }
 
@@ -175,6 +208,13 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     else if (f == "--dally-ms") intflag(&o->dally_ms);
     else if (f == "--tftp-get") { ok = need(&v); if (ok) o->tftp_get = v; }
     else if (f == "--multicast") o->multicast = true;
+    else if (f == "--loss") { ok = need(&v) && parse_percent(v, &o->faults.loss_rx); o->faults.loss_tx = o->faults.loss_rx; }
+    else if (f == "--loss-rx") { ok = need(&v) && parse_percent(v, &o->faults.loss_rx); }
+    else if (f == "--loss-tx") { ok = need(&v) && parse_percent(v, &o->faults.loss_tx); }
+    else if (f == "--dup") { ok = need(&v) && parse_percent(v, &o->faults.dup); }
+    else if (f == "--delay") { ok = need(&v) && parse_percent(v, &o->faults.delay); }
+    else if (f == "--delay-max-ms") { intflag(&o->faults.delay_max_ms); ok = ok && o->faults.delay_max_ms >= 1 && o->faults.delay_max_ms <= 60000; }
+    else if (f == "--seed") { ok = need(&v) && parse_u64(v, &o->faults.seed); o->seed_given = ok; }
     else if (f == "--reflash-ms") intflag(&o->reflash_ms);
     else if (f == "--new-version") { ok = need(&v); if (ok) o->new_version = v; }
     else if (f == "--silent-close-ms") intflag(&o->silent_close_ms);

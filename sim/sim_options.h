@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sim_faults.h"
+
 enum class AfterReflash { normal, silent, refuse, empty };
 
 struct SimOptions {
@@ -49,6 +51,8 @@ struct SimOptions {
   int dally_ms = 300;
   std::string tftp_get;  // HOST:PORT/NAME
   bool multicast = false;
+  FaultConfig faults;      // seeded random loss, duplication, delay
+  bool seed_given = false;
 
   // Reflash.
   int reflash_ms = 2000;
