@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   install_signals();
-  if (!o.seed_given) o.faults.seed = std::random_device{}() ^ (static_cast<uint64_t>(std::random_device{}()) << 32);
+  // A 32-bit default seed: short enough to read off the log and type back in.
+  if (!o.seed_given) o.faults.seed = std::random_device{}();
   if (o.faults.any())
     std::fprintf(stderr, "qoxsim: fault seed %llu (replay with --seed %llu)\n",
                  static_cast<unsigned long long>(o.faults.seed), static_cast<unsigned long long>(o.faults.seed));

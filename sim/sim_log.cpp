@@ -26,6 +26,12 @@ double sim_now_ms() {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+double sim_ms_from_monotonic(double monotonic_ms) {
+  // steady_clock is CLOCK_MONOTONIC on Linux.
+  double start = std::chrono::duration<double, std::milli>(g_start.time_since_epoch()).count();
+  return monotonic_ms - start;
+}
+
 // Bytes above 0x7f are written as \u00XX so that every line stays valid UTF-8 and a reader
 // gets each byte back as one code point.
 std::string json_escape(const void* bytes, size_t len) {

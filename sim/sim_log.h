@@ -9,6 +9,8 @@
 
 bool sim_log_open(const std::string& path);  // "" or "-": stderr / stdout
 double sim_now_ms();                           // since start, monotonic
+// A CLOCK_MONOTONIC reading in ms on the same scale as sim_now_ms().
+double sim_ms_from_monotonic(double monotonic_ms);
 
 class Ev {
  public:

@@ -122,7 +122,7 @@ bool parse_u64(const char* text, uint64_t* out) {
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(text, &end, 10);
-  if (!*text || *end || errno || *text == '-') return false;
+  if (!*text || *end || errno || *text == '-' || v >= (1ull << 63)) return false;  // logged as a signed number
   *out = v;
   return true;
 }
