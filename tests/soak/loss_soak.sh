@@ -6,7 +6,7 @@
 # Settings from the environment: RUNS (transfers in all, default 200), CLOCK (program clock
 # speed, default 20), FAULTS (qoxsim flags, default "--loss 5 --dup 5 --delay 5
 # --delay-max-ms 40"), KEEP (where the logs of runs that did not pass go, default
-# ./soak-failures). Prints, per program and in all: transfers, ok, corrupted (the device got
+# $TMPDIR/fw-soak-failures). Prints, per program and in all: transfers, ok, corrupted (the device got
 # other bytes), hung (no end within the bounded time), failed (any other failed check, such
 # as a doubled block on the wire), and the median time of a whole run; and the seed of every
 # run that did not pass, so it can be replayed (loss_run.sh PROGRAM BUILD FLAGS --seed S).
@@ -20,7 +20,7 @@ fi
 RUNS=${RUNS:-200}
 export CLOCK=${CLOCK:-20}
 FAULTS=${FAULTS:---loss 5 --dup 5 --delay 5 --delay-max-ms 40}
-export KEEP=${KEEP:-$PWD/soak-failures}
+export KEEP=${KEEP:-${TMPDIR:-/tmp}/fw-soak-failures}
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
