@@ -9,8 +9,10 @@
 # The run passes when it ends with the success dialog and exit code 0, qoxsim found the
 # image byte for byte (its own check, and the sha256 of the image in its log), and the
 # wire check holds: lock-step, and every repeated DATA/OACK block came a whole tick after
-# the copy before it (a duplicated or late ACK never doubled a block). The tick allows 1 ms
-# less than nominal: the program clock advances in whole real milliseconds.
+# the copy before it (a duplicated or late ACK never doubled a block; such a copy follows
+# the ACK within a fraction of a millisecond). The gap asked for is the nominal tick less
+# 1 ms and at most 80 % of it: the program clock advances in whole real milliseconds, and
+# the receive stamps carry a little noise.
 #
 # Last line of output: "result: ok|corrupted|hung|failed ms=N seed=S" (the soak reads it);
 # exit status 0 only for ok. KEEP=DIR keeps the logs of a run that did not pass in DIR.
@@ -26,7 +28,7 @@ IMAGE=$build/firmware/qox5102.bin
 IMAGE_SHA=$(sha256sum "$IMAGE" | cut -d' ' -f1)
 IMAGE_VERSION="5.2.13(GW002)"
 SERIAL=QX0000123456
-MIN_GAP=$(awk -v c="$CLOCK" 'BEGIN { printf "%.3f", 100 / c - 1 }')
+MIN_GAP=$(awk -v c="$CLOCK" 'BEGIN { t = 100 / c; g = t - 1; if (g > 0.8 * t) g = 0.8 * t; printf "%.3f", g }')
 
 work=$(mktemp -d)
 TRANSCRIPT=$work/transcript
