@@ -97,6 +97,8 @@ const char kHelp[] =
     "  Each fault is logged as \"tftp_fault\" (drop_rx, drop_tx, dup_rx, dup_tx, delay_rx,\n"
     "  delay_tx); every \"tftp_rx\" carries \"wire_ms\", the kernel's receive time, so the gap\n"
     "  between two copies of a block is the server's own re-send gap however late we read it.\n"
+    "  --hold-upgrade-reply-ms N  keep the upgrade command's connection open for N ms\n"
+    "                         while fetching and reflashing, then answer it (default 0)\n"
     "Reflash (after a good transfer)\n"
     "  --reflash-ms N         web server refuses connections for N ms (default 2000)\n"
     "  --new-version V        version shown afterwards (default: the NUL-terminated text at\n"
@@ -269,6 +271,7 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     else if (f == "--reflash-ms") intflag(&o->reflash_ms);
     else if (f == "--new-version") { ok = need(&v); if (ok) o->new_version = v; }
     else if (f == "--silent-close-ms") intflag(&o->silent_close_ms);
+    else if (f == "--hold-upgrade-reply-ms") intflag(&o->hold_upgrade_reply_ms);
     else if (f == "--after-reflash") {
       ok = need(&v);
       if (ok) {
@@ -306,7 +309,8 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     return 2;
   }
   if (o->tftp_timeout_ms < 10 || o->tftp_retries < 0 || o->tftp_retries > 100 || o->silent_listen_ms < 0 ||
-      o->silent_listen_ms > 600000 || o->reflash_ms < 0 || o->silent_close_ms < 0 || o->silent_close_ms > 600000) {
+      o->silent_listen_ms > 600000 || o->reflash_ms < 0 || o->silent_close_ms < 0 || o->silent_close_ms > 600000 ||
+      o->hold_upgrade_reply_ms < 0 || o->hold_upgrade_reply_ms > 600000) {
     std::fprintf(stderr, "qoxsim: a time or count is out of range\n");
     return 2;
   }

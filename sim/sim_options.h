@@ -67,6 +67,7 @@ struct SimOptions {
   AfterReflash after_reflash = AfterReflash::normal;
   std::string new_version;
   int silent_close_ms = 5000;
+  int hold_upgrade_reply_ms = 0;
 
   // Recovery mode.
   bool recovery = false;

@@ -187,13 +187,23 @@ void handle(Device& dev, int fd, const std::string& peer) {
       return;
     }
     Ev("upgrade_command").s("server", ipv4_text(u.addr)).i("port", u.port).s("name", u.name).emit();
-    send_all(fd, reply(200, "OK", "", simple_page("Firmware upgrade started")));
+    if (o.hold_upgrade_reply_ms == 0)
+      send_all(fd, reply(200, "OK", "", simple_page("Firmware upgrade started")));
     FetchRequest req;
     req.server = u.addr;
     req.server_port = static_cast<uint16_t>(u.port);
     req.name = u.name;
     parse_ipv4(o.address, &req.local);
     if (!dev.start_fetch(req)) Ev("upgrade_ignored").s("why", "a transfer is running").emit();
+    if (o.hold_upgrade_reply_ms > 0) {
+      // Fetch, write and restart while the command's connection stays open; the web server
+      // serves nothing else meanwhile (later connections wait in the backlog).
+      Ev("upgrade_reply_held").i("ms", o.hold_upgrade_reply_ms).emit();
+      double end = sim_now_ms() + o.hold_upgrade_reply_ms;
+      while (sim_now_ms() < end && !dev.stop()) usleep(10000);
+      send_all(fd, reply(200, "OK", "", simple_page("Firmware upgrade started")));
+      Ev("upgrade_reply_sent").emit();
+    }
     return;
   }
   Ev("http_reply").i("status", 404).s("target", target).emit();

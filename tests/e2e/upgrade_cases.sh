@@ -58,6 +58,25 @@ EOS
   expect_title 139 "QOX-5102 Firmware Upgrade"
 }
 
+# The device fetches, writes and restarts while it still holds the upgrade command's
+# connection open. The status poll after the upload shares the reply buffer, DeviceInfo
+# and the Digest state with that request, so it waits for it to end; then the run ends as
+# any other (and the ThreadSanitizer run sees no two threads in one transaction).
+case_push_command_held_open() {
+  sim --expect-image "$IMAGE" $FAST_SIM --hold-upgrade-reply-ms 1500
+  run fwpush <<EOS
+clock 50
+$SCRIPT_PUSH_OK
+EOS
+  expect_push_success
+  expect_sim '"event":"upgrade_reply_sent"'
+  # The poll came after the command's reply: the last status request follows it.
+  sent=$(grep -n '"event":"upgrade_reply_sent"' "$SIMLOG" | head -1 | cut -d: -f1)
+  polled=$(grep -n '"event":"http_request".*GET /admin/advanced' "$SIMLOG" | tail -1 | cut -d: -f1)
+  [ -n "$sent" ] && [ -n "$polled" ] && [ "$polled" -gt "$sent" ] ||
+    fail "the status poll did not wait for the upgrade command's reply (lines $sent, $polled)"
+}
+
 case_rescue_upgrade() {
   sim --expect-image "$IMAGE" $FAST_SIM
   run fwrescue <<EOS
