@@ -101,6 +101,20 @@ class DevicePeer {
   uint32_t client_address_ = 0;
 };
 
+// Binds a TCP socket on each of the PC's ports first..last, so the client finds them held.
+bool hold_ports(int first, int last, std::vector<int>* held) {
+  for (int port = first; port <= last; port++) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(PC);
+    if (s < 0 || bind(s, (sockaddr*)&a, sizeof a) != 0) return false;
+    held->push_back(s);
+  }
+  return true;
+}
+
 // The client in-process with records of the test's own: no run state, no globals.
 class HttpGet : public ::testing::Test {
  protected:
@@ -247,15 +261,7 @@ TEST_F(HttpGet, HeldLocalPortMovesToTheNext) {
 // 100 ports held: the 101st and last try, 23556, still gets its connection.
 TEST_F(HttpGet, LastOfTheBindTriesIsUsed) {
   std::vector<int> held;
-  for (int port = 23456; port < 23556; port++) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
-    a.sin_addr.s_addr = htonl(PC);
-    ASSERT_EQ(0, bind(s, (sockaddr*)&a, sizeof a)) << port;
-    held.push_back(s);
-  }
+  ASSERT_TRUE(hold_ports(23456, 23555, &held));
   DevicePeer peer(Reply::Send, STATUS_PAGE);
   ASSERT_TRUE(peer.ok());
   EXPECT_LT(0, get(DEVICE));
@@ -293,15 +299,7 @@ TEST_F(HttpGet, FailuresAreReturnedResults) {
   EXPECT_EQ(0, length);
 
   std::vector<int> held;
-  for (int port = 23456; port <= 23556; port++) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
-    a.sin_addr.s_addr = htonl(PC);
-    ASSERT_EQ(0, bind(s, (sockaddr*)&a, sizeof a)) << port;
-    held.push_back(s);
-  }
+  ASSERT_TRUE(hold_ports(23456, 23556, &held));
   attempts = 10;
   EXPECT_EQ(HTTP_CANNOT_BIND, transact(DEVICE, "/admin/advanced", &length));
   for (int s : held) close(s);
