@@ -22,6 +22,12 @@ trap 'exit 143' TERM INT
 "$FW_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >"$FW_WINE_LOGS/reg.out" 2>&1
 "$FW_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x480 /f >>"$FW_WINE_LOGS/reg.out" 2>&1
 "$FW_WINE" reg add 'HKCU\Control Panel\Colors' /v Background /d "58 110 165" /f >>"$FW_WINE_LOGS/reg.out" 2>&1
+# Wine's own TrueType fonts (fonts-wine): its "MS Sans Serif" drawn in TrueType, Marlett for
+# the caption buttons' glyphs and Tahoma. This Wine does not load them from its data folder,
+# so they go where a Windows system keeps its fonts.
+cp /usr/share/wine/fonts/ms_sans_serif.ttf /usr/share/wine/fonts/marlett.ttf \
+  /usr/share/wine/fonts/tahoma.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>>"$FW_WINE_LOGS/reg.out" ||
+  echo "screenshots: Wine's TrueType fonts are missing (fonts-wine)" >&2
 "$WINESERVER" -w >/dev/null 2>&1
 
 # shot NAME: the virtual desktop's picture, cut to the dialog (all but the background).
