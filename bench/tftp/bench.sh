@@ -7,10 +7,13 @@
 # three alike. Prints per cell the medians, and our median as a ratio to the better of the
 # two references. Then the processor time our listener uses while it waits for a request.
 # Runs inside tests/netns-run (it binds ports 69, 6969 and 6970 on 127.0.0.1 only).
-#   bench.sh TFTP_PROBE UDP_PINGPONG RUNS ATFTPD
+#   bench.sh TFTP_PROBE TFTP_SERVE UDP_PINGPONG RUNS ATFTPD
+# Two of ours: "server" is the core's TFTP server alone (tftp_serve), "program" the
+# program's listener thread with its waiting and upload dialogs (tftp_probe, whose
+# dialogs a test front end records: a caption per block).
 # ATFTPD: the atftpd binary (fetch_atftpd.sh unpacks Debian's, outside the namespace).
 set -u
-probe=$1 pingpong=$2 runs=${3:-21} atftpd=${4:-}
+probe=$1 serve=$2 pingpong=$3 runs=${4:-21} atftpd=${5:-}
 size=1000458
 [ "${FW_IN_NETNS:-}" = "1" ] || { echo "bench.sh: run me through tests/netns-run" >&2; exit 2; }
 for tool in curl atftp taskset; do
@@ -75,15 +78,19 @@ fetch() {
   echo $((t1 - t0))
 }
 
-# ours CLIENT SERVER_CPU CLIENT_CPU: a fresh probe per run (it serves one transfer). Its
-# transcript goes nowhere: writing a test transcript line per block is no part of the
-# server. Nothing else binds UDP ports below 6969 here, so the probe gets port 69.
+# ours KIND CLIENT SERVER_CPU CLIENT_CPU: a fresh server per run (each serves one
+# transfer). The program's transcript goes nowhere: writing a test transcript line per
+# block is no part of it. Nothing else binds UDP ports below 6969 here, so ours get 69.
 ours() {
-  taskset -c "$2" "$probe" "$work/script" push "$work/files/image.bi1" /image.bi1 127.0.0.2 \
-    2> /dev/null & probe_pid=$!
+  if [ "$1" = server ]; then
+    taskset -c "$3" "$serve" "$work/files/image.bi1" /image.bi1 & probe_pid=$!
+  else
+    taskset -c "$3" "$probe" "$work/script" push "$work/files/image.bi1" /image.bi1 127.0.0.2 \
+      2> /dev/null & probe_pid=$!
+  fi
   wait_bound 69 || exit 1
   # Our name has its leading "/": curl gets "tftp://host:port//image.bi1".
-  us=$(fetch "$1" "$3" 69 /image.bi1 "$work/ours.out") || exit 1
+  us=$(fetch "$2" "$4" 69 /image.bi1 "$work/ours.out") || exit 1
   n=0
   while kill -0 $probe_pid 2>/dev/null && [ $n -lt 200 ]; do sleep 0.02; n=$((n + 1)); done
   kill $probe_pid 2>/dev/null; wait $probe_pid 2>/dev/null; probe_pid=
@@ -93,27 +100,30 @@ ours() {
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "TFTP download of $size bytes, 512-byte blocks, $runs interleaved runs per server"
+echo "  (server: the core alone; program: the listener thread with its dialogs)"
 for placement in "0 0" "0 1"; do
   set -- $placement
   server_cpu=$1 client_cpu=$2
   start_references "$server_cpu" || exit 1
   for client in curl atftp; do
-    o= h= a=
+    o= p= h= a=
     i=0
     while [ $i -lt "$runs" ]; do
       i=$((i + 1))
-      o="$o $(ours $client $server_cpu $client_cpu)" || exit 1
+      o="$o $(ours server $client $server_cpu $client_cpu)" || exit 1
+      p="$p $(ours program $client $server_cpu $client_cpu)" || exit 1
       # curl puts the path after the host; tftpd-hpa and atftpd serve from their folder.
       h="$h $(fetch $client $client_cpu 6969 image.bi1 "$work/hpa.out")" || exit 1
       a="$a $(fetch $client $client_cpu 6970 image.bi1 "$work/atftpd.out")" || exit 1
     done
-    mo=$(median $o) mh=$(median $h) ma=$(median $a)
-    awk -v o="$mo" -v h="$mh" -v a="$ma" -v c="$client" -v s="$server_cpu" -v k="$client_cpu" 'BEGIN {
+    mo=$(median $o) mp=$(median $p) mh=$(median $h) ma=$(median $a)
+    awk -v o="$mo" -v p="$mp" -v h="$mh" -v a="$ma" -v c="$client" -v s="$server_cpu" -v k="$client_cpu" 'BEGIN {
       best = h < a ? h : a
       name = h < a ? "tftpd-hpa" : "atftpd"
       place = (s == k) ? "same core" : "two cores"
-      printf "  %-5s %-9s ours %7.1f ms  tftpd-hpa %7.1f ms  atftpd %7.1f ms  ratio to best (%s) %.2f\n",
-             c, place, o / 1000, h / 1000, a / 1000, name, o / best
+      printf "  %-5s %-9s server %6.1f ms  program %6.1f ms  tftpd-hpa %6.1f ms  atftpd %6.1f ms\n",
+             c, place, o / 1000, p / 1000, h / 1000, a / 1000
+      printf "  %-15s ratio to the best (%s): server %.2f, program %.2f\n", "", name, o / best, p / best
     }'
   done
   stop_references
