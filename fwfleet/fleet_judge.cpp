@@ -31,9 +31,11 @@ bool product_fits_model(const char* product, const char* model_name) {
   for (;;) {
     const char* end = strchr(part, '/');
     int part_length = end != nullptr ? (int)(end - part) : (int)strlen(part);
-    if (same_text(product, length, part, part_length)) return true;
+    bool own_family = memchr(part, '-', (size_t)part_length) != nullptr;
+    if ((part == model_name || own_family) && same_text(product, length, part, part_length))
+      return true;
     // "772" of "QOX-771/772" is "QOX-772".
-    if (part != model_name && length == prefix + part_length &&
+    if (part != model_name && !own_family && length == prefix + part_length &&
         same_text(product, prefix, model_name, prefix) &&
         same_text(product + prefix, part_length, part, part_length))
       return true;

@@ -43,7 +43,7 @@ static void add(char* out, int size, int* n, const char* format, ...) {
 
 // Appends "name":"escaped value".
 static void add_string(char* out, int size, int* n, const char* name, const char* value) {
-  char escaped[6 * 128 + 1];
+  char escaped[6 * 160 + 1];  // the longest text: a message
   json_escape(value, escaped, (int)sizeof escaped);
   add(out, size, n, "%s\"%s\":\"%s\"", *n > 1 ? "," : "", name, escaped);
 }

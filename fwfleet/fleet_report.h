@@ -7,7 +7,8 @@
 #pragma once
 #include "fleet_device.h"
 
-enum { FLEET_LINE_MAX = 1024 };
+// Room for a report line with every text at full width and every byte escaped (6 each).
+enum { FLEET_LINE_MAX = 8192 };
 
 // Escapes `text` into out; returns the length written.
 int json_escape(const char* text, char* out, int size);

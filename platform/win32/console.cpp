@@ -2,7 +2,6 @@
 // the console modes for live lines (virtual terminal processing) and for a secret typed
 // without echo.
 #include <windows.h>
-#include <io.h>
 #include <stdio.h>
 #include <string.h>
 
