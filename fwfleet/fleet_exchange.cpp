@@ -16,13 +16,17 @@
 enum { FWPUSH_CONNECT_ATTEMPTS = 10, FWPUSH_POLLS = 10, FWPUSH_TICK_LIMIT = 30,
        FWRESCUE_TICK_LIMIT = 300, BREATHE_MS = 250, REFLASH_UNIT_MS = 32 };
 
+// Release: the live display that sees the phase also sees what was written before it
+// (the image size of a transfer, the message of an end).
 static void set_phase(FleetDevice* d, FleetPhase phase) {
-  d->phase.store(phase, std::memory_order_relaxed);
+  d->phase.store(phase, std::memory_order_release);
 }
 
 static void finish(FleetDevice* d, FleetOutcome outcome, const char* message) {
   d->outcome = outcome;
-  snprintf(d->message, sizeof d->message, "%s", message ? message : "");
+  char copy[sizeof d->message];  // the message may be the device's own text already
+  snprintf(copy, sizeof copy, "%s", message ? message : "");
+  memcpy(d->message, copy, sizeof copy);
   d->total_ms = clock_ms() - d->started_ms;
   set_phase(d, PHASE_DONE);
 }

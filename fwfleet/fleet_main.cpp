@@ -176,7 +176,7 @@ static void draw_live(bool first) {
   uint32_t now = clock_ms();
   for (int i = 0; i < g_run.device_count && (size_t)n < sizeof screen - 100; i++) {
     const FleetDevice* d = &g_devices[i];
-    FleetPhase phase = (FleetPhase)d->phase.load(std::memory_order_relaxed);
+    FleetPhase phase = (FleetPhase)d->phase.load(std::memory_order_acquire);
     char detail[176] = "";
     if (phase == PHASE_TRANSFER && d->image_size > 0) {
       uint32_t bytes = d->bytes.load(std::memory_order_relaxed);
