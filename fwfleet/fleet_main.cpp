@@ -318,7 +318,7 @@ static void identify_model(bool recovery) {
 static bool add_device(const char* target) {
   if (g_run.device_count >= FLEET_MAX_DEVICES) return false;
   FleetDevice* d = &g_devices[g_run.device_count++];
-  snprintf(d->target, sizeof d->target, "%s", target);
+  snprintf(d->target, sizeof d->target, "%.63s", target);
   if (g_options.command == FLEET_RECOVER) {
     char serial[FLEET_SERIAL_MAX + 1];
     normalise_serial(target, serial);
@@ -349,7 +349,7 @@ static bool collect_devices(char* error, int size) {
     bool good = g_options.command == FLEET_RECOVER ? normalise_serial(g_from_targets[i], serial)
                                                    : parse_device_address(g_from_targets[i], &address);
     if (!good) {
-      snprintf(error, (size_t)size, "--from %s: %s '%s'", g_options.from_file,
+      snprintf(error, (size_t)size, "--from %s: %s '%.63s'", g_options.from_file,
                g_options.command == FLEET_RECOVER ? "not a serial number:" : "Invalid IP Address:",
                g_from_targets[i]);
       return false;

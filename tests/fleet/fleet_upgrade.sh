@@ -81,4 +81,37 @@ hasnt "$T/b/127.0.0.3.log" '"event":"upgrade_command"' "127.0.0.3 was told nothi
 hasnt "$T/b/127.0.0.6.log" '"event":"upgrade_command"' "127.0.0.6, another model, was told nothing"
 check "127.0.0.6 saw the status request only" 1 "$(grep -c '"event":"http_request"' "$T/b/127.0.0.6.log")"
 stop_pid $SIM_PID
+
+# --- Ctrl-C: no further device starts, the started ones are seen through ---------------
+mkdir -p "$T/c"
+start_sim "$T/c/process.log" --devices 6 --log-dir "$T/c" --run-for 200 --expect-image "$IMAGE" --reflash-ms 300
+FWFLEET_TEST_CLOCK_SPEED=$SPEED "$FWFLEET" upgrade --yes --jobs 1 --report "$T/c/report" \
+  127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5 127.0.0.6 127.0.0.7 >"$T/out" 2>"$T/err" </dev/null &
+FLEET_PID=$!
+PIDS="$PIDS $FLEET_PID"
+i=0
+until grep -q '"event":"tftp_start"' "$T/c/127.0.0.2.log" 2>/dev/null; do
+  i=$((i + 1)); [ $i -ge 300 ] && break; sleep 0.1
+done
+kill -INT $FLEET_PID
+wait $FLEET_PID
+check "Ctrl-C: exit status" 1 "$?"
+has "$T/err" 'interrupted: no further device is started' "Ctrl-C: said what it does"
+started=0 skipped=0
+for k in 2 3 4 5 6 7; do
+  a=127.0.0.$k
+  line=$(grep "\"device\":\"$a\"" "$T/c/report")
+  case $line in
+    *'"outcome":"success"'*)
+      started=$((started + 1))
+      grep -q "\"event\":\"tftp_done\".*\"good\":true" "$T/c/$a.log" || bad "Ctrl-C: $a reported upgraded without a good transfer" ;;
+    *'"outcome":"not_started","message":"not started: interrupted"'*)
+      skipped=$((skipped + 1))
+      if grep -q '"event":"http_request"' "$T/c/$a.log"; then bad "Ctrl-C: $a was not started but got a request"; fi ;;
+    *) bad "Ctrl-C: $a neither upgraded nor left alone: $line" ;;
+  esac
+done
+[ $started -ge 1 ] && [ $skipped -ge 1 ] && [ $((started + skipped)) -eq 6 ] &&
+  ok "Ctrl-C: $started upgraded to the end, $skipped never touched" || bad "Ctrl-C: $started upgraded, $skipped left alone"
+stop_pid $SIM_PID
 finish
