@@ -3,7 +3,7 @@
 # Safe to run again: it installs only what is missing.
 set -e
 packages="cmake make g++ clang libgtest-dev libncurses-dev pkg-config tmux curl atftp
-  tftpd-hpa iproute2 util-linux procps wine64 wine xvfb imagemagick xdotool
+  tftpd-hpa iproute2 util-linux procps time wine64 wine xvfb imagemagick xdotool
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libclang-rt-14-dev libssl-dev"
 # The packages and their checks (CPack's .deb: help2man, lintian, setcap), the README's
 # pictures (Wine's own bitmap fonts, a monospaced font for the terminal ones).

@@ -26,7 +26,7 @@ report() {
   echo "$2" | sed "s:^$work/::; s/^/  /"
   status=1
 }
-above="core wizard recovery fwpush fwrescue"
+above="core wizard recovery fwpush fwrescue fwfleet"
 files_above=$(find $above -name '*.cpp' -o -name '*.h' 2>/dev/null)
 files_platform=$(find platform -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)
 strip $files_above $files_platform
@@ -51,6 +51,14 @@ c=$(for f in $core_files; do echo "$work/$f"; done)
 hits=$( (grep -nE '#include *"(\.\./)?(wizard|recovery|fwpush|fwrescue)/|#include *"\.\./platform/(ui|thread|entry)\.h"' $core_files /dev/null;
          grep -nE '\b(g_app|g_variant|fail_and_exit|show_error_box|end_process|ui_[a-z_]+)\b' $c /dev/null) )
 [ -n "$hits" ] && report "core/ reaches the run layer, the dialogs or the process end" "$hits"
+
+# fwfleet runs many devices at once: it keeps its own state per device and never touches
+# the dialog programs' run layer (their one-run globals, their dialogs).
+fleet_files=$(find fwfleet -name '*.cpp' -o -name '*.h' 2>/dev/null)
+f=$(for x in $fleet_files; do echo "$work/$x"; done)
+hits=$( (grep -nE '#include *"(\.\./)?wizard/|#include *"\.\./platform/ui\.h"' $fleet_files /dev/null;
+         grep -nE '\b(g_app|g_variant|show_error_box|ui_[a-z_]+)\b' $f /dev/null) )
+[ -n "$hits" ] && report "fwfleet/ reaches the dialog programs' run layer or dialogs" "$hits"
 
 [ $status = 0 ] && echo "check_source: product code follows the rules"
 exit $status
