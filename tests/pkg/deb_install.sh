@@ -69,8 +69,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$release/CMakeCache.txt"
 deb=$(ls "$release"/${package}_${version}_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] && [ -f "$deb" ] || fail "no ${package}_${version}_*.deb in $release"
 dpkg-deb -c "$deb" | awk '{ print $1 " " $2 " " $6 }' >"$work/contents"
-for file in ./usr/bin/fwpush ./usr/bin/fwrescue ./usr/bin/qoxsim \
+for file in ./usr/bin/fwpush ./usr/bin/fwrescue ./usr/bin/fwfleet ./usr/bin/qoxsim \
   ./usr/share/man/man1/fwpush.1.gz ./usr/share/man/man1/fwrescue.1.gz \
+  ./usr/share/man/man1/fwfleet.1.gz \
   ./usr/share/man/man1/qoxsim.1.gz ./usr/share/doc/fwtools/copyright \
   ./usr/share/doc/fwtools/changelog.gz; do
   grep -q " $file\$" "$work/contents" || fail "the package lacks $file"
@@ -94,7 +95,7 @@ grep -q '^E: ' "$work/lintian" && fail "lintian reports errors"
 # 3. Installed: the capability on the two programs and on nothing else.
 dpkg_locked -i "$deb" >/dev/null || fail "dpkg -i failed"
 installed=1
-for program in fwpush fwrescue; do
+for program in fwpush fwrescue fwfleet; do
   # "PATH cap_net_bind_service=ep" (older getcap: "PATH = cap_net_bind_service+ep")
   caps=$(getcap "/usr/bin/$program" | cut -d' ' -f2- | tr -d ' =+')
   [ "$caps" = "cap_net_bind_serviceep" ] ||
@@ -133,7 +134,7 @@ ip netns exec "$ns" env FW_RUN_AS="$user" sh "$source/tests/tty/fwpush_upgrade.s
 dpkg_locked --purge "$package" >/dev/null || fail "dpkg --purge failed"
 installed=0
 dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" && fail "still installed"
-for file in /usr/bin/fwpush /usr/bin/fwrescue /usr/bin/qoxsim /usr/share/doc/fwtools \
+for file in /usr/bin/fwpush /usr/bin/fwrescue /usr/bin/fwfleet /usr/bin/qoxsim /usr/share/doc/fwtools \
   /usr/share/man/man1/fwpush.1.gz; do
   [ -e "$file" ] && fail "$file is left after the purge"
 done

@@ -29,13 +29,13 @@ zip=$windows/fwtools-$version-windows-x64.zip
 top=$work/fwtools-$version-windows-x64
 find "$work" -type f | sed "s|^$work/||" | sort >"$FW_ARTIFACTS/zip-contents.txt"
 cat "$FW_ARTIFACTS/zip-contents.txt"
-for file in fwpush.exe fwrescue.exe README.txt; do
+for file in fwpush.exe fwrescue.exe fwfleet.exe README.txt; do
   [ -f "$top/$file" ] || fail "the zip lacks fwtools-$version-windows-x64/$file"
 done
-[ "$(wc -l <"$FW_ARTIFACTS/zip-contents.txt")" = 3 ] || fail "the zip holds more than the three files"
+[ "$(wc -l <"$FW_ARTIFACTS/zip-contents.txt")" = 4 ] || fail "the zip holds more than the four files"
 # The zip's programs are stripped copies of the built ones; each must still carry the
 # generated image as its resource, byte for byte.
-for pair in fwpush:726 fwrescue:112; do
+for pair in fwpush:726 fwrescue:112 fwfleet:726; do
   exe=${pair%%:*} id=${pair#*:}
   wd resource-dump "$top/$exe.exe" QOX_FIRMWARE "$id" "$work/$exe.bin" ||
     fail "cannot read QOX_FIRMWARE/$id of the zip's $exe.exe"
