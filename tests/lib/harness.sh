@@ -56,9 +56,15 @@ at_exit() {
 $HARNESS_AT_EXIT"
 }
 
-# harness_exit: what at_exit registered, then every tracked process stopped by its pid.
-# Runs once (the EXIT trap); a failing step does not stop the others.
+# harness_exit: every tracked process stopped by its pid (they may still write into what
+# the steps remove), then what at_exit registered. Runs once (the EXIT trap); a failing
+# step does not stop the others.
 harness_exit() {
+  for harness_pid in $HARNESS_PIDS; do
+    kill "$harness_pid" 2>/dev/null
+    wait "$harness_pid" 2>/dev/null
+  done
+  HARNESS_PIDS=
   harness_ifs=$IFS
   IFS='
 '
@@ -71,11 +77,6 @@ harness_exit() {
   for harness_step in "$@"; do
     eval "$harness_step"
   done
-  for harness_pid in $HARNESS_PIDS; do
-    kill "$harness_pid" 2>/dev/null
-    wait "$harness_pid" 2>/dev/null
-  done
-  HARNESS_PIDS=
 }
 
 # harness_traps [STATUS]: harness_exit at exit; INT and TERM end the run with STATUS
@@ -164,6 +165,26 @@ wait_ready() {
 
 # QOXSIM_READY: the line qoxsim logs once it serves (its JSON log).
 QOXSIM_READY='"event":"ready"'
+
+# start_qoxsim QOXSIM LOG OUT [qoxsim options...]: the simulated device in the
+# background, logging to LOG (its stdout and stderr to OUT), until it logged "ready" (up
+# to 10 s). Sets sim_pid. A device that ended or is not ready is a failed check
+# ("qoxsim did not start: OUT's lines", "qoxsim did not report ready within 10 s"); then
+# it returns 1.
+start_qoxsim() {
+  harness_bin=$1 harness_simlog=$2 harness_simout=$3
+  shift 3
+  start_ready "$harness_simlog" "$QOXSIM_READY" 10 "$harness_simout" \
+    "$harness_bin" --log "$harness_simlog" "$@"
+  harness_ready=$?
+  sim_pid=$STARTED_PID
+  case $harness_ready in
+  0) return 0 ;;
+  1) fail "qoxsim did not start: $(cat "$harness_simout" 2>/dev/null)" ;;
+  *) fail "qoxsim did not report ready within 10 s" ;;
+  esac
+  return 1
+}
 
 # --- bounded waits ------------------------------------------------------------------
 
@@ -303,7 +324,14 @@ tty_stop() {
 
 # tty_screen [-e]: the session's screen as text (-e: with the terminal's attributes).
 tty_screen() {
+  [ -n "$TTY_SOCKET" ] || return 1
   tty_tmux capture-pane "$@" -p -t "$TTY_SESSION" 2>/dev/null
+}
+
+# tty_show_screen: "--- the screen was:" and the screen on stderr (a HARNESS_ON_FAIL).
+tty_show_screen() {
+  echo "--- the screen was:" >&2
+  tty_screen >&2
 }
 
 # tty_keys KEYS...: tmux send-keys to the session (-l first: the text literally).
