@@ -61,8 +61,7 @@ $HARNESS_AT_EXIT"
 # step does not stop the others.
 harness_exit() {
   for harness_pid in $HARNESS_PIDS; do
-    kill "$harness_pid" 2>/dev/null
-    wait "$harness_pid" 2>/dev/null
+    stop_pid "$harness_pid"
   done
   HARNESS_PIDS=
   harness_ifs=$IFS
@@ -111,10 +110,12 @@ untrack_pid() {
   HARNESS_PIDS=$harness_kept
 }
 
-# stop_pid PID: SIGTERM to PID, then waits for it; returns its exit status (only this
-# shell can wait for its own children, so never call it in a subshell).
+# stop_pid PID: SIGTERM to PID, then waits for it to end, 10 s at most before SIGKILL;
+# returns its exit status (only this shell can wait for its own children, so never call
+# it in a subshell).
 stop_pid() {
   kill "$1" 2>/dev/null
+  poll_until 100 0.1 harness_gone "$1" || kill -KILL "$1" 2>/dev/null
   wait "$1" 2>/dev/null
   harness_rc=$?
   untrack_pid "$1"
