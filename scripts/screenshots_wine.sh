@@ -5,17 +5,13 @@
 # success) and fwrescue.exe's welcome and recovery dialogs, each dialog cut out of
 # Wine's virtual desktop with its title bar.
 set -u
+. "$(dirname "$0")/../tests/lib/harness.sh"
 . "$(dirname "$0")/../tests/win/lib.sh"
 docs=$1
 fwpush=$(find_exe fwpush) || fail "no fwpush.exe"
 fwrescue=$(find_exe fwrescue) || fail "no fwrescue.exe"
 sim_pid= program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; }
-  stop_sim
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
+harness_traps 143
 
 # Every program opens in one virtual desktop of 640 x 480, which has a window manager of
 # its own (Windows-style caption bars) and a plain background to cut the dialog out of.

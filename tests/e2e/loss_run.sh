@@ -30,39 +30,26 @@ IMAGE_VERSION="5.2.13(GW002)"
 SERIAL=QX0000123456
 MIN_GAP=$(awk -v c="$CLOCK" 'BEGIN { t = 100 / c; g = t - 1; if (g > 0.8 * t) g = 0.8 * t; printf "%.3f", g }')
 
-work=$(mktemp -d)
+. "$here/../lib/harness.sh"
+harness_traps
+work_dir work
 TRANSCRIPT=$work/transcript
 SIMLOG=$work/sim.log
 sim_pid=
-failures=0
 verdict=ok
 
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
+# fail MESSAGE: counted; the first failure makes the verdict "failed" unless a more
+# precise one (hung, corrupted) was set.
 fail() {
   echo "FAIL [$program $*]" >&2
-  failures=$((failures + 1))
+  FAILURES=$((FAILURES + 1))
   [ "$verdict" = ok ] && verdict=failed
 }
-expect() { grep -Fqx -- "$1" "$TRANSCRIPT" || fail "transcript lacks: $1"; }
-expect_not() {
-  if grep -Fq -- "$1" "$TRANSCRIPT"; then fail "transcript has: $(grep -F -- "$1" "$TRANSCRIPT" | head -1)"; fi
-}
+expect() { check_line transcript "$TRANSCRIPT" "$1"; }
+expect_not() { check_no_text transcript "$TRANSCRIPT" "$1"; }
 # wait_log REGEX: the device logs some events after the program has ended (the transfer's
 # closing event follows its dally, the reflash its end); up to 10 s.
-wait_log() {
-  i=0
-  while ! grep -Eq -- "$1" "$SIMLOG"; do
-    [ $i -ge 100 ] && return 1
-    sleep 0.1
-    i=$((i + 1))
-  done
-}
+wait_log() { wait_line "$SIMLOG" "$1" 10; }
 
 case "$program" in
 fwpush)
@@ -91,26 +78,21 @@ esac
 # program's reflash wait (35 s of program time), so its first poll finds the new version.
 DALLY_MS=$((10000 / CLOCK))
 # shellcheck disable=SC2086
-"$QOXSIM" --address 127.0.0.2 --run-for 280 --log "$SIMLOG" --expect-image "$IMAGE" --expect-transfer \
-  --dally-ms $DALLY_MS $mode "$@" >"$work/sim.out" 2>&1 &
-sim_pid=$!
-i=0
-until grep -q '"event":"ready"' "$SIMLOG" 2>/dev/null; do
-  i=$((i + 1))
-  if [ $i -ge 100 ] || ! kill -0 "$sim_pid" 2>/dev/null; then
-    echo "qoxsim did not start: $(cat "$work/sim.out" "$SIMLOG" 2>/dev/null)" >&2
-    echo "result: failed ms=0 seed=?"
-    exit 1
-  fi
-  sleep 0.1
-done
+if ! start_ready "$SIMLOG" "$QOXSIM_READY" 10 "$work/sim.out" \
+  "$QOXSIM" --address 127.0.0.2 --run-for 280 --log "$SIMLOG" --expect-image "$IMAGE" --expect-transfer \
+  --dally-ms $DALLY_MS $mode "$@"; then
+  echo "qoxsim did not start: $(cat "$work/sim.out" "$SIMLOG" 2>/dev/null)" >&2
+  echo "result: failed ms=0 seed=?"
+  exit 1
+fi
+sim_pid=$STARTED_PID
 seed=$(sed -n 's/.*"event":"start".*"seed":\([0-9]*\).*/\1/p' "$SIMLOG" | head -1)
 
 # The script's own watchdog (150 s) writes "timeout"; the outer one catches a program
 # that does not even get there.
 { echo "timeout 150"; echo "clock $CLOCK"; echo "$script"; } >"$work/script"
 start=$(date +%s%N)
-timeout -s KILL 200 "$build/$program/$program-scripted" "$work/script" 2>"$TRANSCRIPT" >/dev/null </dev/null
+run_scripted "$TRANSCRIPT" timeout -s KILL 200 "$build/$program/$program-scripted" "$work/script" >/dev/null
 rc=$?
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 
@@ -137,13 +119,12 @@ if ! sh "$here/tftp_wire_check.sh" "$SIMLOG" "$MIN_GAP" >"$work/wire" 2>&1; then
   fail "wire check"
 fi
 cat "$work/wire"
-kill "$sim_pid" 2>/dev/null
-wait "$sim_pid"
+stop_pid "$sim_pid"
 sim_rc=$?
 sim_pid=
 [ "$sim_rc" = 0 ] || fail "qoxsim's own checks failed (exit status $sim_rc): $(grep '"check_failed"' "$SIMLOG" | head -3)"
 
-if [ "$failures" -ne 0 ]; then
+if [ "$FAILURES" -ne 0 ]; then
   echo "seed $seed: replay with the same flags and --seed $seed" >&2
   if [ -n "${KEEP:-}" ]; then
     mkdir -p "$KEEP"
@@ -157,4 +138,4 @@ if [ "$failures" -ne 0 ]; then
   fi
 fi
 echo "result: $verdict ms=$ms seed=$seed"
-[ "$failures" -eq 0 ]
+[ "$FAILURES" -eq 0 ]

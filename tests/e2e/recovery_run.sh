@@ -15,100 +15,64 @@ FWRESCUE=$build/fwrescue/fwrescue-scripted
 IMAGE=$build/firmware/qox5102.bin
 SERIAL=QX0000123456
 
-work=$(mktemp -d)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib/harness.sh"
+harness_traps
+fail_goes_on "$case_name"
+work_dir work
 TRANSCRIPT=$work/transcript
 PEERLOG=$work/peer.log
 peer_pid=
-failures=0
 RC=
 
 stop_peer() {
   if [ -n "$peer_pid" ]; then
-    kill "$peer_pid" 2>/dev/null
-    wait "$peer_pid" 2>/dev/null
+    stop_pid "$peer_pid"
     peer_pid=
   fi
 }
-cleanup() {
-  stop_peer
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
-
-# wait_ready FILE PATTERN: up to 10 s for the peer to say it listens.
-wait_ready() {
-  i=0
-  while [ $i -lt 100 ]; do
-    if grep -Eq "$2" "$1" 2>/dev/null; then return 0; fi
-    if ! kill -0 "$peer_pid" 2>/dev/null; then
-      fail "peer did not start: $(cat "$1")"
-      return 1
-    fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-  fail "peer not ready within 10 s"
-  return 1
+# start_peer REGEX OUT COMMAND...: the peer in the background (its output to the file
+# OUT, "-" as it is), up to 10 s until its log (PEERLOG) has a line matching REGEX.
+start_peer() {
+  ready_re=$1 peer_out=$2
+  shift 2
+  start_ready "$PEERLOG" "$ready_re" 10 "$peer_out" "$@"
+  ready=$?
+  peer_pid=$STARTED_PID
+  case $ready in
+  1) fail "peer did not start: $(cat "$PEERLOG")"; return 1 ;;
+  2) fail "peer not ready within 10 s"; return 1 ;;
+  esac
 }
 
-# sim [qoxsim options]: the device in recovery mode at 127.0.0.2.
+# sim [qoxsim options]: the device in recovery mode at 127.0.0.2 (its log on stdout).
 sim() {
-  "$QOXSIM" --address 127.0.0.2 --recovery --serial "$SERIAL" "$@" >"$PEERLOG" 2>&1 &
-  peer_pid=$!
-  wait_ready "$PEERLOG" '"event":"ready"'
+  start_peer '"event":"ready"' "$PEERLOG" "$QOXSIM" --address 127.0.0.2 --recovery --serial "$SERIAL" "$@"
 }
 
 # peer [recovery_peer options]
 peer() {
-  "$PEER" --log "$PEERLOG" "$@" &
-  peer_pid=$!
-  wait_ready "$PEERLOG" '^ready'
+  start_peer '^ready' - "$PEER" --log "$PEERLOG" "$@"
 }
 
 # run: the script on standard input; a generous script timeout guards against a hang.
 # It runs at the end of a pipe, in a subshell, so the exit code goes through a file.
 run() {
   { echo "timeout 240"; cat; } >"$work/script"
-  "$FWRESCUE" "$work/script" 2>"$TRANSCRIPT" >/dev/null </dev/null
+  run_scripted "$TRANSCRIPT" "$FWRESCUE" "$work/script" >/dev/null
   echo $? >"$work/rc"
 }
 
-expect() {
-  grep -Fqx -- "$1" "$TRANSCRIPT" || fail "transcript lacks: $1"
-}
-expect_not() {
-  if grep -Fq -- "$1" "$TRANSCRIPT"; then fail "transcript has: $(grep -F -- "$1" "$TRANSCRIPT" | head -1)"; fi
-}
-expect_order() {
-  from=1
-  for line in "$@"; do
-    at=$(tail -n +"$from" "$TRANSCRIPT" | grep -Fxn -- "$line" | head -1 | cut -d: -f1)
-    if [ -z "$at" ]; then
-      fail "transcript lacks, in order: $line"
-      return
-    fi
-    from=$((from + at))
-  done
-}
+expect() { check_line transcript "$TRANSCRIPT" "$1"; }
+expect_not() { check_no_text transcript "$TRANSCRIPT" "$1"; }
+expect_order() { check_order transcript "$TRANSCRIPT" "$@"; }
 expect_exit() {
   RC=$(cat "$work/rc" 2>/dev/null)
-  [ "$RC" = 0 ] || fail "exit code $RC"
-  last=$(tail -n 1 "$TRANSCRIPT")
-  [ "$last" = "exit 0" ] || fail "last transcript line is '$last', not 'exit 0'"
+  check_clean_exit "$RC" "$TRANSCRIPT"
 }
-expect_log() {
-  grep -Eq -- "$1" "$PEERLOG" || fail "peer log lacks: $1"
-}
-expect_log_count() {
-  n=$(grep -Ec -- "$2" "$PEERLOG")
-  [ "$n" = "$1" ] || fail "peer log has $n lines (not $1) matching: $2"
-}
+expect_log() { check_match "peer log" "$PEERLOG" "$1"; }
+expect_log_count() { check_match_count "peer log" "$PEERLOG" "$1" "$2"; }
 
 RECOVERY_FAILED='msgbox "QOX Firwmare Upgrade Error" "Recovery Failed: Cannot find the specified device!"'
 
@@ -261,11 +225,9 @@ if ! command -v "case_$case_name" >/dev/null 2>&1; then
 fi
 "case_$case_name"
 stop_peer
-if [ "$failures" -ne 0 ]; then
-  echo "--- transcript" >&2
-  cat "$TRANSCRIPT" >&2
-  echo "--- peer log" >&2
-  cat "$PEERLOG" >&2
+if [ "$FAILURES" -ne 0 ]; then
+  show "$TRANSCRIPT" transcript
+  show "$PEERLOG" "peer log"
   exit 1
 fi
 echo "PASS [$case_name]"

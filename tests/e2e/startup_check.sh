@@ -7,21 +7,17 @@
 set -u
 program=$1
 case=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../lib/harness.sh"
+harness_traps
+work_dir work
 transcript=$work/transcript
+fail_goes_on "$(basename "$case")"
 
-"$program" "$case.script" 2>"$transcript" >/dev/null </dev/null
+run_scripted "$transcript" "$program" "$case.script" >/dev/null
 status=$?
-failures=0
-fail() {
-  echo "FAIL [$(basename "$case")]: $*" >&2
-  failures=$((failures + 1))
-}
 
 [ "$status" -eq 0 ] || fail "exit status $status (3 means the script's timeout hit)"
-last=$(tail -n 1 "$transcript")
-[ "$last" = "exit 0" ] || fail "last transcript line is '$last', not 'exit 0'"
+check_last transcript "$transcript" "exit 0"
 while IFS= read -r line; do
   kind=${line%% *}
   pattern=${line#* }
@@ -33,9 +29,8 @@ while IFS= read -r line; do
   esac
 done <"$case.expect"
 
-if [ "$failures" -ne 0 ]; then
-  echo "--- transcript of $(basename "$case") ---" >&2
-  cat "$transcript" >&2
+if [ "$FAILURES" -ne 0 ]; then
+  show "$transcript" "transcript of $(basename "$case") ---"
   exit 1
 fi
 echo "ok $(basename "$case")"

@@ -19,33 +19,23 @@ TRANSITION_SHA=$(sha256sum "$TRANSITION_IMAGE" | cut -d' ' -f1)
 IMAGE_VERSION="5.2.13(GW002)"
 PHONE_IMAGE=$build/tests/qox740_phone.bin
 
-work=$(mktemp -d)
+. "$here/../lib/harness.sh"
+harness_traps
+fail_goes_on "$case_name"
+work_dir work
 TRANSCRIPT=$work/transcript
 SIMLOG=$work/sim.log
 sim_pid=
-failures=0
 
 # Stops the device and keeps its exit status in SIM_RC (qoxsim: 1 when one of its own
 # checks failed, such as image bytes that differ from --expect-image).
 SIM_RC=
 stop_sim() {
   if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
+    stop_pid "$sim_pid"
     SIM_RC=$?
     sim_pid=
   fi
-}
-cleanup() {
-  stop_sim
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
 }
 
 program_path() {
@@ -61,35 +51,31 @@ program_path() {
 # started in the background; returns once it is ready or after 10 s.
 sim() {
   USED_QOXSIM=1
-  "$QOXSIM" --address 127.0.0.2 --run-for 280 --log "$SIMLOG" "$@" >"$work/sim.out" 2>&1 &
-  sim_pid=$!
-  wait_ready
+  start_device "$work/sim.out" "$QOXSIM" --address 127.0.0.2 --run-for 280 --log "$SIMLOG" "$@"
 }
 # stub [stub_web_device options...]: the hanging web server instead of the device.
 stub() {
-  "$STUB" --log "$SIMLOG" --run-for 280 "$@" &
-  sim_pid=$!
-  wait_ready
+  start_device - "$STUB" --log "$SIMLOG" --run-for 280 "$@"
 }
-wait_ready() {
-  i=0
-  while [ $i -lt 100 ]; do
-    if grep -Eq '^ready|"event":"ready"' "$SIMLOG" 2>/dev/null; then return 0; fi
-    if ! kill -0 "$sim_pid" 2>/dev/null; then
-      fail "qoxsim did not start: $(cat "$SIMLOG")"
-      return 1
-    fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-  fail "qoxsim did not report ready within 10 s"
+# start_device OUT COMMAND...: the device (or its stand-in) in the background, until its
+# log says it is ready.
+start_device() {
+  device_out=$1
+  shift
+  start_ready "$SIMLOG" '^ready|"event":"ready"' 10 "$device_out" "$@"
+  ready=$?
+  sim_pid=$STARTED_PID
+  case $ready in
+  1) fail "qoxsim did not start: $(cat "$SIMLOG")"; return 1 ;;
+  2) fail "qoxsim did not report ready within 10 s" ;;
+  esac
 }
 
 # run PROGRAM: the script comes on standard input; a generous script timeout guards
 # against a hang (the transcript then says "timeout" and the exit code is 3).
 run() {
   { echo "timeout 150"; cat; } >"$work/script"
-  "$(program_path "$1")" "$work/script" 2>"$TRANSCRIPT" >/dev/null </dev/null
+  run_scripted "$TRANSCRIPT" "$(program_path "$1")" "$work/script" >/dev/null
   RC=$?
 }
 
@@ -99,62 +85,24 @@ expect_title() {
     fail "transcript lacks title of $1: $2"
 }
 # expect LINE: the transcript has this exact line.
-expect() {
-  grep -Fqx -- "$1" "$TRANSCRIPT" || fail "transcript lacks: $1"
-}
+expect() { check_line transcript "$TRANSCRIPT" "$1"; }
 # expect_not TEXT: no transcript line contains TEXT.
-expect_not() {
-  if grep -Fq -- "$1" "$TRANSCRIPT"; then fail "transcript has: $(grep -F -- "$1" "$TRANSCRIPT" | head -1)"; fi
-}
+expect_not() { check_no_text transcript "$TRANSCRIPT" "$1"; }
 # expect_count N LINE: the exact line appears N times.
-expect_count() {
-  n=$(grep -Fxc -- "$2" "$TRANSCRIPT")
-  [ "$n" = "$1" ] || fail "transcript has $n times (not $1): $2"
-}
+expect_count() { check_count transcript "$TRANSCRIPT" "$1" "$2"; }
 # expect_order LINE...: the exact lines appear in this order (others may come between).
-expect_order() {
-  from=1
-  for line in "$@"; do
-    at=$(tail -n +"$from" "$TRANSCRIPT" | grep -Fxn -- "$line" | head -1 | cut -d: -f1)
-    if [ -z "$at" ]; then
-      fail "transcript lacks, in order: $line"
-      return
-    fi
-    from=$((from + at))
-  done
-}
+expect_order() { check_order transcript "$TRANSCRIPT" "$@"; }
 # expect_last LINE: the transcript's last line.
-expect_last() {
-  last=$(tail -n 1 "$TRANSCRIPT")
-  [ "$last" = "$1" ] || fail "last transcript line is '$last', not '$1'"
-}
+expect_last() { check_last transcript "$TRANSCRIPT" "$1"; }
 # expect_exit: exit code 0 and the transcript ends with "exit 0".
-expect_exit() {
-  [ "$RC" = 0 ] || fail "exit code $RC"
-  expect_last "exit 0"
-}
+expect_exit() { check_clean_exit "$RC" "$TRANSCRIPT"; }
 # expect_sim REGEX / expect_sim_not REGEX / expect_sim_count N REGEX: the device's log.
 # The device logs on its own threads, some events a little after the program has ended
 # (the transfer's closing event follows its final dally), so a wanted line is waited
 # for, up to 10 s.
-expect_sim() {
-  i=0
-  while ! grep -Eq -- "$1" "$SIMLOG"; do
-    if [ $i -ge 100 ]; then
-      fail "device log lacks: $1"
-      return
-    fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-}
-expect_sim_not() {
-  if grep -Eq -- "$1" "$SIMLOG"; then fail "device log has: $(grep -E -- "$1" "$SIMLOG" | head -1)"; fi
-}
-expect_sim_count() {
-  n=$(grep -Ec -- "$2" "$SIMLOG")
-  [ "$n" = "$1" ] || fail "device log has $n lines (not $1) matching: $2"
-}
+expect_sim() { check_match_within 10 "device log" "$SIMLOG" "$1"; }
+expect_sim_not() { check_no_match "device log" "$SIMLOG" "$1"; }
+expect_sim_count() { check_match_count "device log" "$SIMLOG" "$1" "$2"; }
 
 . "$here/upgrade_cases.sh"
 
@@ -168,11 +116,9 @@ stop_sim
 if [ -n "$USED_QOXSIM" ] && [ "$SIM_RC" != 0 ]; then
   fail "qoxsim's own checks failed (exit status $SIM_RC)"
 fi
-if [ "$failures" -ne 0 ]; then
-  echo "--- transcript" >&2
-  cat "$TRANSCRIPT" >&2
-  echo "--- device log" >&2
-  cat "$SIMLOG" >&2
+if [ "$FAILURES" -ne 0 ]; then
+  show "$TRANSCRIPT" transcript
+  show "$SIMLOG" "device log"
   exit 1
 fi
 echo "PASS [$case_name]"

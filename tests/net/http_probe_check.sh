@@ -2,18 +2,17 @@
 # Runs http_probe in one mode and checks its transcript for the fatal message box and a
 # clean exit with code 0.  Usage: http_probe_check.sh PROBE MODE MESSAGE
 probe=$1 mode=$2 message=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/../lib/harness.sh"
+harness_traps
+work_dir dir
 printf 'timeout 120\n' > "$dir/script"
-"$probe" "$dir/script" "$mode" 2> "$dir/transcript"
+run_scripted "$dir/transcript" "$probe" "$dir/script" "$mode"
 rc=$?
 cat "$dir/transcript"
-status=0
-if [ "$rc" != 0 ]; then echo "FAIL: exit code $rc, expected 0"; status=1; fi
-if ! grep -qxF "msgbox \"QOX Firwmare Upgrade Error\" \"$message\"" "$dir/transcript"; then
-  echo "FAIL: no message box \"$message\""; status=1
-fi
-if [ "$(tail -n 1 "$dir/transcript")" != "exit 0" ]; then
-  echo "FAIL: the transcript does not end with \"exit 0\""; status=1
-fi
-exit $status
+fail_goes_on
+[ "$rc" = 0 ] || fail "exit code $rc, expected 0"
+grep -qxF "msgbox \"QOX Firwmare Upgrade Error\" \"$message\"" "$dir/transcript" ||
+  fail "no message box \"$message\""
+[ "$(tail -n 1 "$dir/transcript")" = "exit 0" ] ||
+  fail "the transcript does not end with \"exit 0\""
+[ "$FAILURES" = 0 ]

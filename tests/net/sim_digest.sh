@@ -5,8 +5,7 @@
 # Usage: sim_digest.sh QOXSIM
 QOXSIM=$1
 . "$(dirname "$0")/sim_lib.sh"
-T=$(mktemp -d)
-trap cleanup EXIT
+work_dir T
 N=abc123nonce
 
 start_sim "$T/a.log" --address 127.0.0.2 --run-for 120 --digest-user admin --digest-password pw \
@@ -145,16 +144,16 @@ S=$SIM_PID
 check "strict form: exact request" 200 "$(status 127.0.0.9 -H 'Host: 192.168.2.110' -H 'User-Agent:' -H 'Accept:')"
 grep -q '"event":"http_request".*"len":53,"bytes":"GET /admin/advanced HTTP/1.1\\r\\nHost: 192.168.2.110\\r\\n\\r\\n"' "$T/s.log" \
   && ok "  logged with its 53 exact bytes" || bad "  request bytes not logged as sent"
-stop_pid $S; check "  exit status 0" 0 $RC
+stop_sim $S; check "  exit status 0" 0 $RC
 start_sim "$T/s2.log" --address 127.0.0.9 --run-for 120 --strict-requests
 S=$SIM_PID
 status 127.0.0.9 >/dev/null
 grep -q '"check":"http_form"' "$T/s2.log" && ok "strict form: curl's extra header lines are a failed check" || bad "  no http_form failure"
-stop_pid $S; check "  exit status 1" 1 $RC
+stop_sim $S; check "  exit status 1" 1 $RC
 
 # Exit status: B saw only good digests; E gets a bad one and must report it.
 check "E: wrong password" 401 "$(status 127.0.0.6 -H "$(prog_line admin bad $N "" MD5 auth 000000001 1 "")")"
-stop_pid $B; check "exit status, only good digests (--require-good-digest)" 0 $RC
-stop_pid $E; check "exit status, a bad digest under --require-good-digest" 1 $RC
-stop_pid $A; check "exit status without --require-good-digest" 0 $RC
+stop_sim $B; check "exit status, only good digests (--require-good-digest)" 0 $RC
+stop_sim $E; check "exit status, a bad digest under --require-good-digest" 1 $RC
+stop_sim $A; check "exit status without --require-good-digest" 0 $RC
 finish

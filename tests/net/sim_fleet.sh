@@ -8,28 +8,21 @@
 QOXSIM=$1
 . "$(dirname "$0")/sim_lib.sh"
 command -v in.tftpd >/dev/null || { echo "in.tftpd missing (Debian tftpd-hpa)"; exit 77; }
-T=$(mktemp -d)
+work_dir T 755
 D=$T/srv
 mkdir -p "$D" "$T/a" "$T/b" "$T/big"
-chmod 755 "$T" "$D"
-trap 'cleanup; rm -rf "$T"' EXIT
+chmod 755 "$D"
 { printf 'QoX5102 FiRmWaRe'; head -c 76 /dev/zero; printf '5.2.13(GW002)'; head -c 23 /dev/zero
   head -c 20000 /dev/urandom; } > "$D/fw.bin"
 head -c 20128 /dev/urandom > "$D/other.bin"
 chmod 644 "$D"/*
 FW_SHA=$(sha256sum "$D/fw.bin" | cut -d' ' -f1)
 # tftpd-hpa re-sends after 20 ms, so the lossy device's transfer stays short.
-in.tftpd -L -s -T 20000 -a 127.0.0.1:69 "$D" & TFTPD=$!
-sleep 0.3
-kill -0 $TFTPD 2>/dev/null || { in.tftpd -L -s -T 20000 -a :69 "$D" & TFTPD=$!; }
-PIDS="$PIDS $TFTPD"
+start_tftpd "$D" -T 20000
 
 code() { curl -s -m 10 -o /dev/null -w '%{http_code}' "$@"; }
 upgrade() { code "http://$1/admin/upgrade?tftp://127.0.0.1:69/fw.bin" ${2:+--digest -u "$2"}; }
-wait_log() {  # wait_log FILE PATTERN: up to 30 s
-  i=0
-  until grep -q "$2" "$1" 2>/dev/null; do i=$((i + 1)); [ $i -ge 300 ] && return 1; sleep 0.1; done
-}
+wait_log() { wait_line "$1" "$2" 30; }  # wait_log FILE REGEX: up to 30 s
 
 # --- three devices, a table file -------------------------------------------------------
 cat > "$T/table" <<'ROWS'
@@ -76,7 +69,7 @@ check "faults only on 127.0.0.4: 127.0.0.3" 0 "$(grep -c '"event":"tftp_fault"' 
   || bad "127.0.0.4 logged no drop"
 grep -q '"event":"start".*"seed":7,' "$T/a/127.0.0.4.log" && ok "127.0.0.4 logs its seed 7" || bad "seed not in 127.0.0.4.log"
 check "Digest events only in 127.0.0.3's log" 0 "$(grep -c '"event":"digest"' "$T/a/127.0.0.2.log" "$T/a/127.0.0.4.log" | awk -F: '{s += $2} END {print s}')"
-stop_pid $P; check "fleet exit status when every device's checks held" 0 $RC
+stop_sim $P; check "fleet exit status when every device's checks held" 0 $RC
 grep -q '"event":"exit".*"checks_failed":0,"devices":3,"failed_devices":""' "$T/a/process.log" && ok "process exit names no device" \
   || bad "process exit: $(grep '"exit"' "$T/a/process.log")"
 
@@ -87,7 +80,7 @@ P=$SIM_PID
 upgrade 127.0.0.2 >/dev/null; upgrade 127.0.0.3 >/dev/null
 wait_log "$T/b/127.0.0.2.log" '"event":"tftp_done"'
 wait_log "$T/b/127.0.0.3.log" '"event":"tftp_done"'
-stop_pid $P; check "fleet exit status when one device got other bytes" 1 $RC
+stop_sim $P; check "fleet exit status when one device got other bytes" 1 $RC
 check "127.0.0.2's own check held" 0 "$(grep -c '"check_failed"' "$T/b/127.0.0.2.log")"
 grep -q '"event":"check_failed".*"check":"tftp_image"' "$T/b/127.0.0.3.log" && ok "127.0.0.3 failed its image check" \
   || bad "127.0.0.3 did not fail its check"
@@ -110,9 +103,11 @@ addresses beyond 127.0.0.0/8|--address 127.255.255.254 --devices 3 --log-dir $T/
 TABLE
 
 # --- the upper bound: 250 devices in one process ----------------------------------------
-"$QOXSIM" --devices 250 --log-dir "$T/big" --log "$T/big/process.log" --run-for 60 & P=$!
-PIDS="$PIDS $P"
-if wait_log "$T/big/process.log" '"event":"ready"'; then
+start_ready "$T/big/process.log" "$QOXSIM_READY" 30 - \
+  "$QOXSIM" --devices 250 --log-dir "$T/big" --log "$T/big/process.log" --run-for 60
+big_ready=$?
+P=$STARTED_PID
+if [ $big_ready = 0 ]; then
   ok "250 devices ready ($(awk '/VmRSS/ {print $2 " kB"}' /proc/$P/status) resident, $(ls /proc/$P/task | wc -l) threads)"
   code http://127.0.0.251/admin/advanced >/dev/null
   curl -s -m 10 http://127.0.0.251/admin/advanced | grep -q 'QX0000123250<br>' && ok "device 250 answers at 127.0.0.251" \
@@ -120,5 +115,5 @@ if wait_log "$T/big/process.log" '"event":"ready"'; then
 else
   bad "250 devices not ready: $(tail -3 "$T/big/process.log")"
 fi
-stop_pid $P; check "exit status of the 250" 0 $RC
+stop_sim $P; check "exit status of the 250" 0 $RC
 finish

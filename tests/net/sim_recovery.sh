@@ -7,8 +7,7 @@
 QOXSIM=$1
 PROBE=$2
 . "$(dirname "$0")/sim_lib.sh"
-T=$(mktemp -d)
-trap 'cleanup; rm -rf "$T"' EXIT
+work_dir T
 { printf 'QoX5102 FiRmWaRe'; head -c 76 /dev/zero; printf '5.2.13(GW002)'; head -c 23 /dev/zero
   head -c 20000 /dev/urandom; } > "$T/fw.bin"
 
@@ -46,17 +45,13 @@ check "start-download: reply, RRQ from 127.0.0.2, image served over the group" 0
   "$(probe --serial QX0012AB --kind 2 --port 69 --name /qox1f2e.bin --serve "$T/fw.bin" --timeout-ms 3000)"
 grep -q "rrq from 127.0.0.2:" "$T/probe.out" && ok "  RRQ came from the device's own address" || bad "  $(cat "$T/probe.out")"
 grep -q '"event":"tftp_start".*"name":"/qox1f2e.bin".*"multicast":true' "$T/a.log" && ok "  fetch on the group socket" || bad "  no multicast fetch"
-i=0
-until grep -q '"event":"reflash_done"' "$T/a.log"; do
-  i=$((i + 1)); [ $i -ge 300 ] && break
-  sleep 0.1
-done
+wait_line "$T/a.log" '"event":"reflash_done"' 30
 curl -s -m 20 http://127.0.0.2/admin/advanced > "$T/page"
 grep -q 'Software Version:</td><td><b>5.2.13(GW002)' "$T/page" && ok "web server up with the recovered version" || bad "page: $(grep Software "$T/page")"
 check "after recovery the responder is quiet" 0 "$(probe --serial QX0012AB --expect-none --timeout-ms 1000)"
 
 # A start-download request for our serial without a port is a failed check.
 check "start-download with port 0 gets no reply" 0 "$(probe --serial QX0099 --kind 2 --port 0 --name /x.bin --expect-none --timeout-ms 1000)"
-stop_pid $A; check "exit status after a good recovery transfer" 0 $RC
-stop_pid $B; check "exit status after a bad start-download request" 1 $RC
+stop_sim $A; check "exit status after a good recovery transfer" 0 $RC
+stop_sim $B; check "exit status after a bad start-download request" 1 $RC
 finish

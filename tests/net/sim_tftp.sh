@@ -7,11 +7,10 @@
 QOXSIM=$1
 . "$(dirname "$0")/sim_lib.sh"
 command -v in.tftpd >/dev/null || { echo "in.tftpd missing (Debian tftpd-hpa)"; exit 77; }
-T=$(mktemp -d)
+work_dir T 755
 D=$T/srv
 mkdir -p "$D"
-chmod 755 "$T" "$D"
-trap 'cleanup; rm -rf "$T"' EXIT
+chmod 755 "$D"
 
 # An image laid out like the embedded one: tag, version text at offset 92, 1,000,458 bytes.
 { printf 'QoX5102 FiRmWaRe'; head -c 76 /dev/zero; printf '5.2.13(GW002)'; head -c 23 /dev/zero
@@ -22,14 +21,7 @@ head -c 10 /dev/urandom > "$D/b10.bin"
 : > "$D/empty.bin"
 chmod 644 "$D"/*
 
-# tftpd-hpa in the foreground; glibc's AI_ADDRCONFIG makes it refuse 127.0.0.1 when that
-# is the only address, so fall back to the wildcard.
-in.tftpd -L -s -a 127.0.0.1:69 "$D" & TFTPD=$!
-sleep 0.3
-if ! kill -0 $TFTPD 2>/dev/null; then
-  in.tftpd -L -s -a :69 "$D" & TFTPD=$!
-fi
-PIDS="$PIDS $TFTPD"
+start_tftpd "$D"
 
 get() {  # get NAME LOG [flags...]: exit status of one --tftp-get
   n=$1 l=$2; shift 2
@@ -37,11 +29,8 @@ get() {  # get NAME LOG [flags...]: exit status of one --tftp-get
   echo $?
 }
 
-i=0
-until [ "$(get b10.bin "$T/probe.log" --expect-image "$D/b10.bin" --tftp-retries 1 --tftp-timeout-ms 300)" = 0 ]; do
-  i=$((i + 1)); [ $i -ge 20 ] && { bad "tftpd-hpa did not come up"; finish; }
-  sleep 0.2
-done
+tftpd_serves() { [ "$(get b10.bin "$T/probe.log" --expect-image "$D/b10.bin" --tftp-retries 1 --tftp-timeout-ms 300)" = 0 ]; }
+poll_until 20 0.2 tftpd_serves || { bad "tftpd-hpa did not come up"; finish; }
 
 for f in fw.bin b1024.bin b1536.bin b10.bin empty.bin; do
   check "fetch $f byte for byte" 0 "$(get $f "$T/$f.log" --expect-image "$D/$f")"
@@ -74,22 +63,14 @@ TABLE
 start_sim "$T/dev.log" --address 127.0.0.2 --run-for 120 --expect-image "$D/fw.bin" --expect-transfer --reflash-ms 1500
 DEV=$SIM_PID
 check "upgrade command answered" 200 "$(curl -s -m 20 -o /dev/null -w '%{http_code}' 'http://127.0.0.2/admin/upgrade?tftp://127.0.0.1:69/fw.bin')"
-i=0
-until grep -q '"event":"reflash_start"' "$T/dev.log"; do
-  i=$((i + 1)); [ $i -ge 600 ] && break
-  sleep 0.1
-done
+wait_line "$T/dev.log" '"event":"reflash_start"' 60
 sleep 0.2
 check "during the reflash the connection is refused (curl exit 7)" 7 "$(curl -s -m 5 -o /dev/null -w '%{exitcode}' http://127.0.0.2/admin/advanced)"
-i=0
-until grep -q '"event":"reflash_done"' "$T/dev.log"; do
-  i=$((i + 1)); [ $i -ge 300 ] && break
-  sleep 0.1
-done
+wait_line "$T/dev.log" '"event":"reflash_done"' 30
 curl -s -m 20 http://127.0.0.2/admin/advanced > "$T/page"
 grep -q '<td>Software Version:</td><td><b>5.2.13(GW002)</b>' "$T/page" && ok "new version from offset 92 after the reflash" \
   || bad "page after the reflash: $(grep Software "$T/page")"
-stop_pid $DEV; check "device exit status after a good transfer" 0 $RC
+stop_sim $DEV; check "device exit status after a good transfer" 0 $RC
 
 # After-reflash failure modes: mode | curl exit status
 while IFS='|' read -r mode want; do
@@ -98,14 +79,10 @@ while IFS='|' read -r mode want; do
     --silent-close-ms 1000 --new-version 9.9.9
   P=$SIM_PID
   curl -s -m 20 -o /dev/null 'http://127.0.0.3/admin/upgrade?tftp://127.0.0.1:69/b1024.bin'
-  i=0
-  until grep -q '"event":"reflash_done"' "$T/ar-$mode.log"; do
-    i=$((i + 1)); [ $i -ge 300 ] && break
-    sleep 0.1
-  done
+  wait_line "$T/ar-$mode.log" '"event":"reflash_done"' 30
   sleep 0.1
   check "after reflash: $mode" "$want" "$(curl -s -m 10 -o /dev/null -w '%{exitcode}' http://127.0.0.3/admin/advanced)"
-  stop_pid $P
+  stop_sim $P
 done <<TABLE
 normal|0
 empty|52
@@ -119,5 +96,5 @@ start_sim "$T/out.log" --address 127.0.0.4 --run-for 60
 P=$SIM_PID
 check "upgrade command to 198.51.100.1 refused" 400 "$(curl -s -m 20 -o /dev/null -w '%{http_code}' 'http://127.0.0.4/admin/upgrade?tftp://198.51.100.1:69/fw.bin')"
 grep -q '"event":"tftp_start"' "$T/out.log" && bad "  a fetch was started" || ok "  no fetch started"
-stop_pid $P; check "  exit status 1" 1 $RC
+stop_sim $P; check "  exit status 1" 1 $RC
 finish

@@ -30,23 +30,20 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed";
   exit 77
 fi
 
+. "$(dirname "$0")/../lib/harness.sh"
+harness_traps
+work_dir work
 made_user=0 installed=0 made_ns=0
 made_netns_dir=0
 [ -d /etc/netns ] || made_netns_dir=1
-work=$(mktemp -d)
-cleanup() {
+# What this test made, undone whatever happened (before the work directory goes).
+undo() {
   [ $made_ns = 1 ] && { ip netns delete "$ns" 2>/dev/null; rm -rf "/etc/netns/$ns"; }
   [ $made_netns_dir = 1 ] && rmdir /etc/netns 2>/dev/null
   [ $installed = 1 ] && dpkg_locked --purge "$package" >/dev/null 2>&1
   [ $made_user = 1 ] && userdel "$user" 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+at_exit undo
 # dpkg_locked ARGS: dpkg, again while another dpkg or apt holds the lock (up to 5 minutes).
 dpkg_locked() {
   i=0

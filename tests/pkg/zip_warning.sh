@@ -6,19 +6,15 @@
 # unpacked fwpush.exe: its warning dialog opens with its text and buttons, and Cancel
 # ends it with exit code 0.
 set -u
+. "$(dirname "$0")/../lib/harness.sh"
 . "$(dirname "$0")/../win/lib.sh"
 cmake=$1
 windows=$FW_WINDOWS_BUILD_DIR
 [ -f "$windows/CMakeCache.txt" ] || { echo "no windows build at $windows; skipping" >&2; exit 77; }
 [ -f "$FW_WINDRIVER" ] || { echo "windriver.exe not built; skipping" >&2; exit 77; }
-work=$(mktemp -d) || exit 1
+harness_traps 143
+work_dir work
 program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
 
 "$cmake" --build "$windows" --target package >"$FW_WINE_LOGS/package.log" 2>&1 ||
   { tail -30 "$FW_WINE_LOGS/package.log" >&2; fail "cmake --build $windows --target package failed"; }

@@ -21,8 +21,11 @@ RUNS=${RUNS:-200}
 export CLOCK=${CLOCK:-20}
 FAULTS=${FAULTS:---loss 5 --dup 5 --delay 5 --delay-max-ms 40}
 export KEEP=${KEEP:-${TMPDIR:-/tmp}/fw-soak-failures}
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+. tests/lib/harness.sh
+harness_traps
+work_dir work
+results=$work/results
+: >"$results"
 
 echo "soak: $RUNS transfers, clock $CLOCK, faults: $FAULTS, build $build"
 n=0

@@ -8,8 +8,9 @@ set -u
 version=$1
 image_version=$2
 shift 2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../lib/harness.sh"
+harness_traps
+work_dir work
 failed=0
 for program in "$@"; do
   name=$(basename "$program")

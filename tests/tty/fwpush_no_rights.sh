@@ -17,50 +17,23 @@ if [ "$(id -u)" != 0 ] || ! grep -q '^ *0 *0 *4294967295$' /proc/self/uid_map; t
   exit 77
 fi
 
-socket=fwpush-norights-$$
-socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-work=$(mktemp -d)
-chmod 755 "$work"
-sim_pid=
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  rm -f "$socket_file"
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+. "$(dirname "$0")/../lib/harness.sh"
+harness_traps
+work_dir work 755
 
-screen() { tmux -L "$socket" capture-pane -p -t fwpush 2>/dev/null; }
-keys() { tmux -L "$socket" send-keys -t fwpush "$@"; }
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the screen was:" >&2
-  screen >&2
+screen() { tty_screen; }
+keys() { tty_keys "$@"; }
+# After a failure: the screen and what fwpush printed.
+show_run() {
+  tty_show_screen
   echo "--- stderr of fwpush:" >&2
   cat "$work/err" >&2 2>/dev/null
-  exit 1
 }
+HARNESS_ON_FAIL=show_run
 # wait_for SECONDS TEXT: until the screen shows TEXT (5 polls a second).
-wait_for() {
-  i=0
-  while [ $i -lt $(($1 * 5)) ]; do
-    screen | grep -qF -- "$2" && return 0
-    sleep 0.2
-    i=$((i + 1))
-  done
-  return 1
-}
+wait_for() { tty_wait_text "$1" "$2"; }
 
-"$qoxsim" --address 127.0.0.2 --run-for 200 --log "$work/sim.log" >"$work/sim.out" 2>&1 &
-sim_pid=$!
-i=0
-until grep -q '"event":"ready"' "$work/sim.log" 2>/dev/null; do
-  kill -0 "$sim_pid" 2>/dev/null || fail "qoxsim did not start: $(cat "$work/sim.out")"
-  [ $i -ge 100 ] && fail "qoxsim not ready within 10 s"
-  sleep 0.1
-  i=$((i + 1))
-done
+start_qoxsim "$qoxsim" "$work/sim.log" "$work/sim.out" --address 127.0.0.2 --run-for 200
 
 # nobody, without any capability; stdout is the terminal, stderr a file of root's.
 cat >"$work/run.sh" <<EOF
@@ -69,7 +42,7 @@ TERM=screen setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-al
 echo \$? > '$work/rc'
 sleep 60
 EOF
-tmux -L "$socket" -f /dev/null new-session -d -s fwpush -x 100 -y 40 "sh '$work/run.sh'" ||
+tty_start "fwpush-norights-$$" fwpush 100 40 "sh '$work/run.sh'" ||
   fail "tmux did not start"
 
 wait_for 30 "[ Continue ]" || fail "no warning dialog"
@@ -86,12 +59,7 @@ wait_for 60 "Upgrade Failed: Can't bind TFTP listener socket" ||
 screen | grep -q "setcap" && fail "the hint is inside the message box"
 [ -s "$work/err" ] && fail "something was printed before the message box was closed"
 keys Enter
-i=0
-until [ -s "$work/rc" ]; do
-  [ $i -ge 150 ] && fail "fwpush still runs 30 s after OK in the message box"
-  sleep 0.2
-  i=$((i + 1))
-done
+poll_until 150 0.2 test -s "$work/rc" || fail "fwpush still runs 30 s after OK in the message box"
 [ "$(cat "$work/rc")" = 0 ] || fail "fwpush ended with exit code $(cat "$work/rc")"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "stderr is not exactly one line"
 grep -q "^fwpush: not allowed to bind the TFTP port (UDP 69 to 168) as this user: run it as root, install the fwtools package, or grant the right with: sudo setcap cap_net_bind_service=ep /.*fwpush$" \

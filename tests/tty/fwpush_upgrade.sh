@@ -17,17 +17,12 @@ qoxsim=$2
 image=$3
 command -v tmux >/dev/null 2>&1 || { echo "tmux missing; skipping"; exit 77; }
 
-socket=fwpush-upgrade-$$
-run_as=${FW_RUN_AS:-}
+. "$(dirname "$0")/../lib/harness.sh"
+harness_traps
 # tmux (server and client) as the user the program runs as.
-tmux_as() {
-  if [ -n "$run_as" ]; then runuser -u "$run_as" -- tmux "$@"; else tmux "$@"; fi
-}
-# The server leaves its socket file behind when killed; it is removed here too.
-socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u ${run_as:+"$run_as"})/$socket"
-work=$(mktemp -d)
+TTY_USER=${FW_RUN_AS:-}
 # The user writes the exit code here.
-[ -z "$run_as" ] || chmod 777 "$work"
+work_dir work ${TTY_USER:+777}
 simlog=$work/sim.log
 sim_pid=
 version="5.2.13(GW002)"
@@ -38,73 +33,43 @@ mac=00:0E:08:C4:D5:E6
 hardware=2.7.1
 software="5.2.5(GW001)"
 
-stop_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-    SIM_RC=$?
-    sim_pid=
-  fi
-}
-cleanup() {
-  tmux_as -L "$socket" kill-server 2>/dev/null
-  rm -f "$socket_file"
-  stop_sim
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-screen() { tmux_as -L "$socket" capture-pane -p -t fwpush 2>/dev/null; }
-keys() { tmux_as -L "$socket" send-keys -t fwpush "$@"; }
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the screen was:" >&2
-  screen >&2
+screen() { tty_screen; }
+keys() { tty_keys "$@"; }
+# After a failure: the screen and the device's log.
+show_run() {
+  tty_show_screen
   echo "--- the device's log (without the packets):" >&2
   grep -v '"event":"tftp_[rt]x"' "$simlog" | cut -c1-300 >&2
-  exit 1
 }
+HARNESS_ON_FAIL=show_run
 
+# shows_all TEXT...: the screen shows every TEXT at once. An error message box ends the
+# test at once.
+shows_all() {
+  shot=$(screen)
+  printf '%s\n' "$shot" | grep -qF -e "Upgrade Failed" -e " Error " &&
+    fail "fwpush shows an error message"
+  for text in "$@"; do
+    printf '%s\n' "$shot" | grep -qF -- "$text" || return 1
+  done
+}
 # wait_for SECONDS TEXT...: until the screen shows every TEXT at once (5 polls a second).
-# An error message box ends the wait (and the test) at once.
 wait_for() {
   limit=$(($1 * 5))
   shift
-  i=0
-  while [ $i -lt $limit ]; do
-    shot=$(screen)
-    printf '%s\n' "$shot" | grep -qF -e "Upgrade Failed" -e " Error " &&
-      fail "fwpush shows an error message"
-    all=1
-    for text in "$@"; do
-      printf '%s\n' "$shot" | grep -qF -- "$text" || { all=0; break; }
-    done
-    [ $all = 1 ] && return 0
-    sleep 0.2
-    i=$((i + 1))
-  done
-  return 1
+  poll_until "$limit" 0.2 shows_all "$@"
 }
 
 # focused TEXT: the control drawn in reverse video (the focus) starts with TEXT.
 focused() {
-  tmux_as -L "$socket" capture-pane -e -p -t fwpush 2>/dev/null |
+  tty_screen -e |
     grep -qF -- "$(printf '\033[7m')$1"
 }
 
 # The device.
-"$qoxsim" --address 127.0.0.2 --run-for 280 --log "$simlog" --expect-image "$image" \
-  --expect-transfer --reflash-ms 3000 --serial "$serial" --mac "$mac" --hardware "$hardware" \
-  --software "$software" >"$work/sim.out" 2>&1 &
-sim_pid=$!
-i=0
-until grep -q '"event":"ready"' "$simlog" 2>/dev/null; do
-  kill -0 "$sim_pid" 2>/dev/null || fail "qoxsim did not start: $(cat "$work/sim.out")"
-  [ $i -ge 100 ] && fail "qoxsim not ready within 10 s"
-  sleep 0.1
-  i=$((i + 1))
-done
+start_qoxsim "$qoxsim" "$simlog" "$work/sim.out" --address 127.0.0.2 --run-for 280 \
+  --expect-image "$image" --expect-transfer --reflash-ms 3000 --serial "$serial" --mac "$mac" \
+  --hardware "$hardware" --software "$software"
 
 # The program, through a wrapper that keeps its exit code.
 cat >"$work/run.sh" <<EOF
@@ -112,7 +77,7 @@ TERM=screen '$program'
 echo \$? > '$work/rc'
 sleep 120
 EOF
-tmux_as -L "$socket" -f /dev/null new-session -d -s fwpush -x 100 -y 40 "sh '$work/run.sh'" ||
+tty_start "fwpush-upgrade-$$" fwpush 100 40 "sh '$work/run.sh'" ||
   fail "tmux did not start"
 
 # Warning: Cancel is the default and has the focus; Tab moves it to Continue.
@@ -120,12 +85,7 @@ wait_for 30 "QOX-5102 Firmware Upgrade" "[ Continue ]" "[>Cancel<]" ||
   fail "no warning dialog with Continue and Cancel"
 focused "[>Cancel<]" || fail "Cancel does not have the focus in the warning dialog"
 keys Tab
-i=0
-until focused "[ Continue ]"; do
-  [ $i -ge 50 ] && fail "Tab did not move the focus to Continue"
-  sleep 0.2
-  i=$((i + 1))
-done
+poll_until 50 0.2 focused "[ Continue ]" || fail "Tab did not move the focus to Continue"
 keys Enter
 
 # Address: the blank field shows four empty parts, as on Windows; the typed address shows
@@ -157,23 +117,13 @@ wait_for 150 "QOX@127.0.0.2 Upgrade Successful!" "$version" "[>OK<]" ||
   fail "no success dialog with version $version"
 keys Enter
 
-i=0
-until [ -s "$work/rc" ]; do
-  [ $i -ge 150 ] && fail "fwpush still runs 30 s after OK in the success dialog"
-  sleep 0.2
-  i=$((i + 1))
-done
+poll_until 150 0.2 test -s "$work/rc" || fail "fwpush still runs 30 s after OK in the success dialog"
 rc=$(cat "$work/rc")
 [ "$rc" = 0 ] || fail "fwpush ended with exit code $rc"
 
 # The device: byte-exact image (its last events may come a little after the program ended).
 sha=$(sha256sum "$image" | cut -d' ' -f1)
-i=0
-until grep -q '"event":"reflash_done"' "$simlog"; do
-  [ $i -ge 100 ] && fail "the device never finished its reflash"
-  sleep 0.1
-  i=$((i + 1))
-done
+wait_line "$simlog" '"event":"reflash_done"' 10 || fail "the device never finished its reflash"
 grep -Eq '"event":"upgrade_command","t_ms":[0-9.]+,"server":"127.0.0.1","port":69,"name":"/qox(0|[1-9a-f][0-9a-f]{0,3})\.bi1"' \
   "$simlog" || fail "no upgrade command naming 127.0.0.1:69 and a /qox<1 to 4 hex digits>.bi1 file"
 [ "$(grep -c '"event":"tftp_done"' "$simlog")" = 1 ] || fail "not exactly one transfer"
@@ -181,7 +131,8 @@ grep '"event":"tftp_done"' "$simlog" |
   grep -q "\"complete\":true.*\"sha256\":\"$sha\".*\"expect_sha256\":\"$sha\".*\"good\":true" ||
   fail "the received image is not byte for byte $image (sha256 $sha)"
 grep -q '"event":"check_failed"' "$simlog" && fail "the device logged a failed check"
-stop_sim
+stop_pid "$sim_pid"
+SIM_RC=$?
 [ "$SIM_RC" = 0 ] || fail "qoxsim's own checks failed (exit status $SIM_RC)"
 grep -q '"event":"exit","t_ms":[0-9.]*,"checks_failed":0' "$simlog" ||
   fail "qoxsim's exit event does not report zero failed checks"

@@ -5,27 +5,22 @@
 # Every wait is bounded; the tmux server is killed by its own socket name at the end.
 demo=$1
 command -v tmux >/dev/null 2>&1 || { echo "tmux missing"; exit 77; }
-sock="fwui-$$"
-sockfile="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
-tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 40 \
-  "TERM=screen $demo; echo demo-exit-\$?; sleep 120" || exit 1
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -f "$sockfile"' EXIT
+. "$(dirname "$0")/../lib/harness.sh"
+harness_traps
+tty_start "fwui-$$" demo 100 40 "TERM=screen $demo; echo demo-exit-\$?; sleep 120" || exit 1
 
-screen() { tmux -L "$sock" capture-pane -p; }
+screen() { tty_screen; }
+HARNESS_ON_FAIL=tty_show_screen
+tty_lacks() { ! tty_shows "$1"; }
 # wait_for TEXT [absent]: up to 30 s until the pane shows TEXT (or no longer shows it).
 wait_for() {
-  i=0
-  while [ $i -lt 150 ]; do
-    if screen | grep -qF -- "$1"; then [ -z "$2" ] && return 0
-    else [ -n "$2" ] && return 0; fi
-    sleep 0.2
-    i=$((i + 1))
-  done
-  echo "FAIL: waiting for ${2:+absence of }'$1'; the screen was:"
-  screen
-  exit 1
+  if [ -z "${2:-}" ]; then
+    poll_until 150 0.2 tty_shows "$1"
+  else
+    poll_until 150 0.2 tty_lacks "$1"
+  fi || die "waiting for ${2:+absence of }'$1'"
 }
-keys() { tmux -L "$sock" send-keys "$@"; }
+keys() { tty_keys "$@"; }
 
 wait_for "Demo Dialog"
 wait_for "[>OK<]"
@@ -34,7 +29,7 @@ wait_for "[hello"
 keys Tab
 keys -l "pw1"
 wait_for "[***"
-screen | grep -qF "pw1" && { echo "FAIL: the password shows in clear"; screen; exit 1; }
+tty_shows "pw1" && die "the password shows in clear"
 keys BSpace
 wait_for "[** "
 keys Tab

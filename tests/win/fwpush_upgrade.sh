@@ -5,22 +5,15 @@
 # The device checks the delivered bytes against the image the .exe itself embeds.
 #   fwpush_upgrade.sh QOXSIM
 set -u
+. "$(dirname "$0")/../lib/harness.sh"
 . "$(dirname "$0")/lib.sh"
 qoxsim=$1
-fwpush=$(find_exe fwpush) || { echo "no fwpush.exe under $FW_WINDOWS_BUILD_DIR (build the windows preset); skipping" >&2; exit 77; }
-[ -f "$FW_WINDRIVER" ] || { echo "windriver.exe not built; skipping" >&2; exit 77; }
+need_exe fwpush
 [ -x "$qoxsim" ] || fail "no simulated device at $qoxsim (build the qoxsim target)"
 
-work=$(mktemp -d) || exit 1
+harness_traps 143
+work_dir work
 sim_pid= program_pid= watch_pid=
-cleanup() {
-  [ -n "$watch_pid" ] && { kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null; }
-  [ -n "$program_pid" ] && { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; }
-  stop_sim
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
 
 title="QOX-5102 Firmware Upgrade"
 device=127.0.0.2
@@ -31,14 +24,7 @@ rm -f "$simlog" "$titles" "$FW_ARTIFACTS"/*.png
 # The image as the program will serve it: the resource inside fwpush.exe. It must be the
 # generated image, and its version text (offset 92) is what the device will report.
 image=$work/embedded.bin
-wd resource-dump "$fwpush" QOX_FIRMWARE 726 "$image" || fail "cannot read fwpush.exe's QOX_FIRMWARE/726"
-[ "$(wc -c <"$image")" -eq 1000458 ] || fail "the embedded image has $(wc -c <"$image") bytes"
-if [ -f "$FW_WINDOWS_BUILD_DIR/firmware/qox5102.bin" ]; then
-  cmp -s "$image" "$FW_WINDOWS_BUILD_DIR/firmware/qox5102.bin" || fail "the embedded image differs from the generated one"
-fi
-image_sha=$(sha256sum "$image" | cut -d' ' -f1)
-version=$(dd if="$image" bs=1 skip=92 count=32 2>/dev/null | tr '\000' '\n' | head -1)
-[ "$version" = "5.2.13(GW002)" ] || fail "the image's version text is \"$version\""
+embedded_image "$fwpush" 726 "$image"
 
 # Under Xvfb without a window manager every dialog that goes away holds its thread about
 # 2 s (measured: the waiting dialog's end delays the answer to the read request by 2 s), so
@@ -52,6 +38,7 @@ start_program "$fwpush" fwpush-upgrade
 # Every title shown from now on, so that the short-lived dialogs are on record too.
 wd watch "QOX@$device Upgrade Successful!" 300 >"$titles" 2>"$FW_WINE_LOGS/watch.err" &
 watch_pid=$!
+track_pid "$watch_pid"
 
 # Warning: Continue.
 wd wait-window "$title" 120 >/dev/null || { wd windows >&2; fail "no warning dialog"; }
@@ -70,11 +57,8 @@ wd click "$title" 1 || fail "cannot press OK in the address dialog"
 confirm="Confirm Upgrade to Ver. "
 wd wait-window "$confirm" 120 >/dev/null || { wd windows >&2; fail "no confirmation dialog"; }
 [ "$(wd title "$confirm")" = "$confirm$version" ] || fail "confirmation title: $(wd title "$confirm")"
-for pair in "1002=QX0000123456" "1003=000E081A2B3C" "1004=5.2.5(GW001)" "1005=1.0.1" "1006=QOX-5102"; do
-  id=${pair%%=*} want=${pair#*=}
-  got=$(wd text "$confirm" "$id")
-  [ "$got" = "$want" ] || fail "confirmation field $id shows \"$got\", not \"$want\""
-done
+expect_confirmation "$confirm" "1002=QX0000123456" "1003=000E081A2B3C" "1004=5.2.5(GW001)" "1005=1.0.1" \
+  "1006=QOX-5102"
 wd controls "$confirm" >"$FW_ARTIFACTS/confirm-controls.txt"
 sleep 1  # let it paint before the picture
 screenshot fwpush-confirm
@@ -103,7 +87,7 @@ wd click "$success" 1 || fail "cannot press OK in the success dialog"
 wait_program 60
 [ "$program_rc" = 0 ] || fail "fwpush ended with $program_rc"
 program_pid=
-wait "$watch_pid" || fail "the title record did not reach the success dialog"
+wait_exit "$watch_pid" 330 || fail "the title record did not reach the success dialog"
 watch_pid=
 
 # The dialogs in the order the user saw them, the short-lived ones included.
@@ -125,12 +109,12 @@ if grep -q 'Error\|Upgrade Failed' "$titles"; then fail "a message box was shown
 
 # The device's side: the exact 53-byte status request, the upgrade command naming the PC,
 # port 69 and a /qox<hex>.bi1 name, the byte-exact image, and a poll after the full wait.
-wait_log "$simlog" '"event":"reflash_done"' 10 || fail "the device never finished its reflash"
+wait_line "$simlog" '"event":"reflash_done"' 10 || fail "the device never finished its reflash"
 grep -Eq '"event":"http_request".*"len":53,"bytes":"GET /admin/advanced HTTP/1.1\\r\\nHost: 192.168.2.110\\r\\n\\r\\n"' "$simlog" ||
   fail "no 53-byte status request in the device's log"
 grep -Eq '"event":"upgrade_command".*"server":"127.0.0.1","port":69,"name":"/qox[0-9a-f]{1,4}\.bi1"' "$simlog" ||
   fail "no upgrade command naming 127.0.0.1:69/qox<hex>.bi1"
-wait_log "$simlog" "\"event\":\"tftp_done\".*\"complete\":true.*\"sha256\":\"$image_sha\".*\"good\":true" 10 ||
+wait_line "$simlog" "\"event\":\"tftp_done\".*\"complete\":true.*\"sha256\":\"$image_sha\".*\"good\":true" 10 ||
   fail "the device did not receive the embedded image byte for byte"
 done_ms=$(log_ms "$simlog" '"event":"tftp_done"')
 poll_ms=$(grep -E '"event":"http_request"' "$simlog" | sed -n 's/.*"t_ms":\([0-9]*\).*/\1/p' |

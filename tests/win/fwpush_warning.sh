@@ -1,15 +1,10 @@
 # fwpush.exe under wine: the warning dialog opens as a real window with its texts and
 # controls, the embedded image is a real resource, Cancel ends the run with exit code 0.
 set -u
+. "$(dirname "$0")/../lib/harness.sh"
 . "$(dirname "$0")/lib.sh"
-find_exe() {
-  for candidate in "$FW_WINDOWS_BUILD_DIR/$1/$1.exe" "$FW_WINDOWS_BUILD_DIR/$1.exe" "$FW_WINDOWS_BUILD_DIR/bin/$1.exe"; do
-    [ -f "$candidate" ] && { echo "$candidate"; return 0; }
-  done
-  return 1
-}
-fwpush=$(find_exe fwpush) || { echo "no fwpush.exe under $FW_WINDOWS_BUILD_DIR (build the windows preset); skipping" >&2; exit 77; }
-[ -f "$FW_WINDRIVER" ] || { echo "windriver.exe not built; skipping" >&2; exit 77; }
+harness_traps 143
+need_exe fwpush
 title="QOX-5102 Firmware Upgrade"
 
 [ "$(wd resource-size "$fwpush" QOX_FIRMWARE 726)" = 1000458 ] ||
@@ -46,9 +41,7 @@ wd wait-gone "$title" 10 || fail "the dialog is still shown"
 start_program "$fwpush" fwpush-address
 wd wait-window "$title" 120 >/dev/null || fail "no warning dialog in the second run"
 wd click "$title" 1 || fail "cannot press Continue"
-i=0
-while [ $i -lt 100 ] && ! wd text "$title" 1017 >/dev/null 2>&1; do i=$((i + 1)); sleep 0.2; done
-wd text "$title" 1017 >/dev/null 2>&1 || fail "no address dialog after Continue"
+wait_control "$title" 1017 20 || fail "no address dialog after Continue"
 wd controls "$title" >"$FW_ARTIFACTS/address-controls.txt"
 [ "$(wd icons "$title")" = "$(printf '%s\tloaded' 65535)" ] || fail "the icon: $(wd icons "$title")"
 [ "$(wd items "$title" 1017 | tr '\n' ,)" = "127.0.0.1," ] || fail "address list: $(wd items "$title" 1017)"

@@ -14,23 +14,16 @@
 #       under wine: a socket bound to 127.0.0.1 never hears the group, and one bound to
 #       127.0.0.5 wine binds to the wildcard itself, so its requests leave from 0.0.0.0.
 set -u
+. "$(dirname "$0")/../lib/harness.sh"
 . "$(dirname "$0")/lib.sh"
 case_name=$1 qoxsim=$2 index=${3:-0}
-fwrescue=$(find_exe fwrescue) || { echo "no fwrescue.exe under $FW_WINDOWS_BUILD_DIR (build the windows preset); skipping" >&2; exit 77; }
-[ -f "$FW_WINDRIVER" ] || { echo "windriver.exe not built; skipping" >&2; exit 77; }
+need_exe fwrescue
 [ -x "$qoxsim" ] || fail "no simulated device at $qoxsim (build the qoxsim target)"
 command -v xdotool >/dev/null 2>&1 || fail "xdotool is missing (scripts/setup.sh installs it)"
 
-work=$(mktemp -d) || exit 1
-sim_pid= program_pid= hosts_mounted=
-cleanup() {
-  [ -n "$program_pid" ] && { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; }
-  stop_sim
-  [ -n "$hosts_mounted" ] && umount /etc/hosts 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
+harness_traps 143
+work_dir work
+sim_pid= program_pid=
 
 serial=QX00AB12CD34
 simlog=$FW_ARTIFACTS/qoxsim.log
@@ -100,7 +93,7 @@ case_group_reply() {
   # order of the hosts file).
   printf '127.0.0.1\tqoxpc localhost\n127.0.0.5\tqoxpc\n' >"$work/hosts"
   mount --bind "$work/hosts" /etc/hosts || fail "cannot give the PC a second address"
-  hosts_mounted=1
+  at_exit 'umount /etc/hosts 2>/dev/null'
   start_sim "$qoxsim" "$simlog" --address 127.0.0.2 --recovery --serial "$serial" --reply-to-group \
     --mac 00:0e:08:1a:2b:3c --product QOX-5102 --software "5.2.5(GW001)" --hardware 1.0.1
   chosen=$(printf '127.0.0.1\n127.0.0.5\n' | sed -n "$((index + 1))p")
@@ -114,11 +107,7 @@ case_group_reply() {
     grep '"event":"recovery_re' "$simlog" | sed 's/"hex":"[0-9a-f]*",//' >&2
     fail "no confirmation: the device's reply to the group did not reach the program (its log above)"
   }
-  for pair in "1002=$serial" "1003=000E081A2B3C" "1004=5.2.5(GW001)" "1005=1.0.1" "1006=QOX-5102"; do
-    id=${pair%%=*} want=${pair#*=}
-    got=$(wd text "$confirm" "$id")
-    [ "$got" = "$want" ] || fail "confirmation field $id shows \"$got\", not \"$want\""
-  done
+  expect_confirmation "$confirm" "1002=$serial" "1003=000E081A2B3C" "1004=5.2.5(GW001)" "1005=1.0.1" "1006=QOX-5102"
   screenshot "fwrescue-group-$index-confirm"
   wd click "$confirm" 2 || fail "cannot press Cancel"
   message_box "Upgrade Failed: User Abort"

@@ -5,22 +5,15 @@
 # the full reflash wait -> post-upload poll of the device's web page -> success -> exit 0.
 #   fwrescue_recovery.sh QOXSIM
 set -u
+. "$(dirname "$0")/../lib/harness.sh"
 . "$(dirname "$0")/lib.sh"
 qoxsim=$1
-fwrescue=$(find_exe fwrescue) || { echo "no fwrescue.exe under $FW_WINDOWS_BUILD_DIR (build the windows preset); skipping" >&2; exit 77; }
-[ -f "$FW_WINDRIVER" ] || { echo "windriver.exe not built; skipping" >&2; exit 77; }
+need_exe fwrescue
 [ -x "$qoxsim" ] || fail "no simulated device at $qoxsim (build the qoxsim target)"
 
-work=$(mktemp -d) || exit 1
+harness_traps 143
+work_dir work
 sim_pid= program_pid= watch_pid=
-cleanup() {
-  [ -n "$watch_pid" ] && { kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null; }
-  [ -n "$program_pid" ] && { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; }
-  stop_sim
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
 
 serial=QX00AB12CD34
 typed=qx00ab12cd34
@@ -29,14 +22,7 @@ titles=$FW_ARTIFACTS/titles.txt
 rm -f "$simlog" "$titles" "$FW_ARTIFACTS"/*.png
 
 image=$work/embedded.bin
-wd resource-dump "$fwrescue" QOX_FIRMWARE 112 "$image" || fail "cannot read fwrescue.exe's QOX_FIRMWARE/112"
-[ "$(wc -c <"$image")" -eq 1000458 ] || fail "the embedded image has $(wc -c <"$image") bytes"
-if [ -f "$FW_WINDOWS_BUILD_DIR/firmware/qox5102.bin" ]; then
-  cmp -s "$image" "$FW_WINDOWS_BUILD_DIR/firmware/qox5102.bin" || fail "the embedded image differs from the generated one"
-fi
-image_sha=$(sha256sum "$image" | cut -d' ' -f1)
-version=$(dd if="$image" bs=1 skip=92 count=32 2>/dev/null | tr '\000' '\n' | head -1)
-[ "$version" = "5.2.13(GW002)" ] || fail "the image's version text is \"$version\""
+embedded_image "$fwrescue" 112 "$image"
 
 # Under Xvfb without a window manager every dialog that goes away holds its thread about
 # 2 s (measured: the waiting dialog's end delays the answer to the read request by 2 s), so
@@ -49,6 +35,7 @@ start_sim "$qoxsim" "$simlog" --address 127.0.0.2 --recovery --serial "$serial" 
 start_program "$fwrescue" fwrescue-recovery
 wd watch "QOX@$serial Upgrade Successful!" 300 >"$titles" 2>"$FW_WINE_LOGS/watch.err" &
 watch_pid=$!
+track_pid "$watch_pid"
 
 welcome="Ondrel QOX Device Firmware Upgrade Utility"
 wd wait-window "$welcome" 120 >/dev/null || { wd windows >&2; fail "no welcome dialog"; }
@@ -69,11 +56,7 @@ wd click "$recovery" 1 || fail "cannot press Continue"
 confirm="Confirm Upgrade to Ver. "
 wd wait-window "$confirm" 120 >/dev/null || { wd windows >&2; fail "no confirmation dialog (the search found nothing?)"; }
 [ "$(wd title "$confirm")" = "$confirm$version" ] || fail "confirmation title: $(wd title "$confirm")"
-for pair in "1002=$serial" "1003=000E081A2B3C" "1004=5.2.5(GW001)" "1005=1.0.1" "1006=QOX-5102"; do
-  id=${pair%%=*} want=${pair#*=}
-  got=$(wd text "$confirm" "$id")
-  [ "$got" = "$want" ] || fail "confirmation field $id shows \"$got\", not \"$want\""
-done
+expect_confirmation "$confirm" "1002=$serial" "1003=000E081A2B3C" "1004=5.2.5(GW001)" "1005=1.0.1" "1006=QOX-5102"
 wd controls "$confirm" >"$FW_ARTIFACTS/confirm-controls.txt"
 sleep 1
 screenshot fwrescue-confirm
@@ -96,7 +79,7 @@ wd click "$success" 1 || fail "cannot press OK in the success dialog"
 wait_program 60
 [ "$program_rc" = 0 ] || fail "fwrescue ended with $program_rc"
 program_pid=
-wait "$watch_pid" || fail "the title record did not reach the success dialog"
+wait_exit "$watch_pid" 330 || fail "the title record did not reach the success dialog"
 watch_pid=
 
 expect_titles "$titles" "$welcome" "$recovery" "Connecting with QOX@$serial" "$confirm$version" \
@@ -112,9 +95,9 @@ grep -Eq "\"event\":\"recovery_request\".*\"kind\":0,\"serial\":\"$serial\",\"an
 grep -Eq "\"event\":\"recovery_request\".*\"kind\":2,\"serial\":\"$serial\",\"tftp_port\":69,\"name\":\"/qox[0-9a-f]{1,4}\\.bin\"" "$simlog" ||
   fail "no start-download request naming port 69 and /qox<hex>.bin"
 grep -Eq '"event":"tftp_start".*"multicast":true' "$simlog" || fail "the transfer did not come through the group"
-wait_log "$simlog" "\"event\":\"tftp_done\".*\"complete\":true.*\"sha256\":\"$image_sha\".*\"good\":true" 10 ||
+wait_line "$simlog" "\"event\":\"tftp_done\".*\"complete\":true.*\"sha256\":\"$image_sha\".*\"good\":true" 10 ||
   fail "the device did not receive the embedded image byte for byte"
-wait_log "$simlog" '"event":"reflash_done"' 10 || fail "the device never finished its reflash"
+wait_line "$simlog" '"event":"reflash_done"' 10 || fail "the device never finished its reflash"
 done_ms=$(log_ms "$simlog" '"event":"tftp_done"')
 poll_ms=$(grep -E '"event":"http_request".*"len":53,"bytes":"GET /admin/advanced HTTP/1.1\\r\\nHost: 192.168.2.110\\r\\n\\r\\n"' "$simlog" |
   sed -n 's/.*"t_ms":\([0-9]*\).*/\1/p' | head -1)

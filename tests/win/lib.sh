@@ -1,36 +1,23 @@
-# Shared steps of the wine test scripts (sourced; runs inside wine-run's session).
-# Every wait is bounded; everything started is stopped by its pid.
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# Shared steps of the wine test scripts (sourced after tests/lib/harness.sh; runs inside
+# wine-run's session): driving the programs' windows through windriver (wd), the
+# device under them. Every wait is bounded; everything started is stopped by its pid.
+# A failed check ends the run (the library's fail).
 
 wd() { "$FW_WD" "$@"; }
 
 # start_program EXE NAME: runs EXE in the background, its output in $FW_WINE_LOGS/NAME.*;
-# sets program_pid.
+# sets program_pid (stopped at exit if still running).
 start_program() {
   "$FW_WINE" "$1" >"$FW_WINE_LOGS/$2.out" 2>"$FW_WINE_LOGS/$2.err" </dev/null &
   program_pid=$!
+  track_pid "$program_pid"
 }
 
 # wait_program SECONDS: waits for program_pid to end; sets program_rc (124: still running,
 # then killed).
 wait_program() {
-  i=0
-  while [ $i -lt $(($1 * 10)) ] && kill -0 "$program_pid" 2>/dev/null; do
-    i=$((i + 1))
-    sleep 0.1
-  done
-  if kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-    program_rc=124
-  else
-    wait "$program_pid"
-    program_rc=$?
-  fi
+  wait_exit "$program_pid" "$1"
+  program_rc=$?
 }
 
 # screenshot NAME: the whole Xvfb screen into the artifacts.
@@ -67,42 +54,30 @@ find_exe() {
   return 1
 }
 
+# need_exe NAME: the variable NAME set to the path of NAME.exe in the Windows preset's
+# build; skips the test (exit 77) when it or the driver (windriver.exe) is missing.
+need_exe() {
+  exe_path=$(find_exe "$1") ||
+    { echo "no $1.exe under $FW_WINDOWS_BUILD_DIR (build the windows preset); skipping" >&2; exit 77; }
+  [ -f "$FW_WINDRIVER" ] || { echo "windriver.exe not built; skipping" >&2; exit 77; }
+  eval "$1=\$exe_path"
+}
+
 # start_sim QOXSIM LOG [qoxsim options...]: the simulated device in the background, its
 # log in LOG; returns once it logged "ready" (up to 10 s). Sets sim_pid.
 start_sim() {
   sim_bin=$1 sim_log=$2
   shift 2
-  "$sim_bin" --run-for 400 --log "$sim_log" "$@" >"$FW_WINE_LOGS/qoxsim.out" 2>&1 &
-  sim_pid=$!
-  i=0
-  while [ $i -lt 100 ]; do
-    grep -q '"event":"ready"' "$sim_log" 2>/dev/null && return 0
-    kill -0 "$sim_pid" 2>/dev/null || fail "qoxsim did not start: $(cat "$FW_WINE_LOGS/qoxsim.out")"
-    i=$((i + 1))
-    sleep 0.1
-  done
-  fail "qoxsim did not report ready within 10 s"
+  start_qoxsim "$sim_bin" "$sim_log" "$FW_WINE_LOGS/qoxsim.out" --run-for 400 "$@"
 }
 
 # stop_sim: SIGTERM to the device, its exit status in sim_rc (0: every check of its own held).
 stop_sim() {
   sim_rc=
   [ -n "${sim_pid:-}" ] || return 0
-  kill "$sim_pid" 2>/dev/null
-  wait "$sim_pid" 2>/dev/null
+  stop_pid "$sim_pid"
   sim_rc=$?
   sim_pid=
-}
-
-# wait_log FILE REGEX SECONDS: until a line of FILE matches (the device logs some events
-# from its own threads a little later than the program sees them).
-wait_log() {
-  i=0
-  while ! grep -Eq -- "$2" "$1" 2>/dev/null; do
-    [ $i -ge $(($3 * 10)) ] && return 1
-    i=$((i + 1))
-    sleep 0.1
-  done
 }
 
 # log_ms FILE REGEX: the t_ms (whole ms) of the first matching line of a device log.
@@ -128,11 +103,35 @@ expect_titles() {
 # wait_control TITLE ID SECONDS: until the window titled TITLE... has control ID (two
 # dialogs of one program may share a title).
 wait_control() {
-  i=0
-  while ! wd text "$1" "$2" >/dev/null 2>&1; do
-    [ $i -ge $(($3 * 5)) ] && return 1
-    i=$((i + 1))
-    sleep 0.2
+  poll_until $(($3 * 5)) 0.2 has_control "$1" "$2"
+}
+# has_control TITLE ID: the window titled TITLE... has control ID now.
+has_control() {
+  wd text "$1" "$2" >/dev/null 2>&1
+}
+
+# embedded_image EXE ID FILE: the image as the program will serve it, the resource
+# QOX_FIRMWARE/ID inside EXE, dumped into FILE. It must be the generated image; sets
+# image_sha and version (its version text at offset 92, what the device will report).
+embedded_image() {
+  wd resource-dump "$1" QOX_FIRMWARE "$2" "$3" || fail "cannot read $(basename "$1")'s QOX_FIRMWARE/$2"
+  [ "$(wc -c <"$3")" -eq 1000458 ] || fail "the embedded image has $(wc -c <"$3") bytes"
+  if [ -f "$FW_WINDOWS_BUILD_DIR/firmware/qox5102.bin" ]; then
+    cmp -s "$3" "$FW_WINDOWS_BUILD_DIR/firmware/qox5102.bin" || fail "the embedded image differs from the generated one"
+  fi
+  image_sha=$(sha256sum "$3" | cut -d' ' -f1)
+  version=$(dd if="$3" bs=1 skip=92 count=32 2>/dev/null | tr '\000' '\n' | head -1)
+  [ "$version" = "5.2.13(GW002)" ] || fail "the image's version text is \"$version\""
+}
+
+# expect_confirmation TITLE ID=TEXT...: the confirmation dialog's field ID shows TEXT.
+expect_confirmation() {
+  confirm_title=$1
+  shift
+  for pair in "$@"; do
+    id=${pair%%=*} want=${pair#*=}
+    got=$(wd text "$confirm_title" "$id")
+    [ "$got" = "$want" ] || fail "confirmation field $id shows \"$got\", not \"$want\""
   done
 }
 

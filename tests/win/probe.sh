@@ -1,7 +1,9 @@
 # The Win32 backend alone (winprobe.exe) under wine: its own socket, thread, clock and
 # resource checks, then its dialog inspected and operated through windriver.
 set -u
+. "$(dirname "$0")/../lib/harness.sh"
 . "$(dirname "$0")/lib.sh"
+harness_traps 143
 [ -f "$FW_WINPROBE" ] && [ -f "$FW_WINDRIVER" ] || {
   echo "winprobe.exe / windriver.exe not built (mingw-w64 missing?); skipping" >&2
   exit 77
