@@ -6,7 +6,7 @@ IMAGE=$3
 [ -x "$FWFLEET" ] || { echo "no fwfleet at $FWFLEET"; exit 1; }
 [ -x "$QOXSIM" ] || { echo "no qoxsim at $QOXSIM"; exit 1; }
 T=$(mktemp -d)
-trap 'cleanup; rm -rf "$T"' EXIT
+at_exit 'rm -rf "$T"'
 IMAGE_SHA=$(sha256sum "$IMAGE" | cut -d' ' -f1)
 IMAGE_VERSION=$(dd if="$IMAGE" bs=1 skip=92 count=36 2>/dev/null | tr '\000' '\n' | head -n 1)
 IMAGE_VERSION_RE=$(printf '%s' "$IMAGE_VERSION" | sed 's/[().]/\\&/g')

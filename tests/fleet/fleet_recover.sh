@@ -22,6 +22,6 @@ for pair in 127.0.0.2:QX0000123456 127.0.0.3:QX0000123002; do
   has "$log" "\"event\":\"tftp_done\".*\"complete\":true.*\"sha256\":\"$IMAGE_SHA\".*\"good\":true" "$a: the image byte for byte"
   has "$T/report" "\"device\":\"$serial\",\"address\":\"$a\",\"outcome\":\"success\",\"message\":\"\",.*\"version_after\":\"$IMAGE_VERSION_RE\"" "report: $serial recovered at $a with the image's version"
 done
-stop_pid $SIM_PID
+stop_sim $SIM_PID
 check "qoxsim: every device's checks held" 0 "$RC"
 finish

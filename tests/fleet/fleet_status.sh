@@ -53,7 +53,7 @@ fleet status --from "$T/list" --password-file "$T/pw"
 check "--from list: exit status" 0 "$RC"
 check "--from list: header and two rows" 3 "$(wc -l < "$T/out")"
 
-stop_pid $SIM_PID
+stop_sim $SIM_PID
 check "qoxsim: every request well-formed, every login good" 0 "$RC"
 
 # --- usage errors: exit 2, nothing sent ------------------------------------------------

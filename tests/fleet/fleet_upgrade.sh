@@ -50,7 +50,7 @@ for a in $ADDRESSES; do
 done
 [ "$fails" -eq 0 ] && ok "each of the twenty: status request, command, OACK and DATA from its port, lock-step, the image whole, success reported"
 check "twenty transfers, twenty different ports" 20 "$(echo $ports | tr ' ' '\n' | sort -u | wc -l)"
-stop_pid $SIM_PID
+stop_sim $SIM_PID
 check "qoxsim: every device's checks held" 0 "$RC"
 
 # --- three of seven fail ---------------------------------------------------------------
@@ -80,7 +80,7 @@ has "$T/b/127.0.0.5.log" "\"event\":\"tftp_done\".*\"sha256\":\"$IMAGE_SHA\".*\"
 hasnt "$T/b/127.0.0.3.log" '"event":"upgrade_command"' "127.0.0.3 was told nothing after refusing the password"
 hasnt "$T/b/127.0.0.6.log" '"event":"upgrade_command"' "127.0.0.6, another model, was told nothing"
 check "127.0.0.6 saw the status request only" 1 "$(grep -c '"event":"http_request"' "$T/b/127.0.0.6.log")"
-stop_pid $SIM_PID
+stop_sim $SIM_PID
 
 # --- Ctrl-C: no further device starts, the started ones are seen through ---------------
 mkdir -p "$T/c"
@@ -88,14 +88,15 @@ start_sim "$T/c/process.log" --devices 6 --log-dir "$T/c" --run-for 200 --expect
 FWFLEET_TEST_CLOCK_SPEED=$SPEED "$FWFLEET" upgrade --yes --jobs 1 --report "$T/c/report" \
   127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5 127.0.0.6 127.0.0.7 >"$T/out" 2>"$T/err" </dev/null &
 FLEET_PID=$!
-PIDS="$PIDS $FLEET_PID"
+track_pid $FLEET_PID
 i=0
 until grep -q '"event":"tftp_start"' "$T/c/127.0.0.2.log" 2>/dev/null; do
   i=$((i + 1)); [ $i -ge 300 ] && break; sleep 0.1
 done
 kill -INT $FLEET_PID
-wait $FLEET_PID
-check "Ctrl-C: exit status" 1 "$?"
+wait $FLEET_PID; fleet_rc=$?
+untrack_pid $FLEET_PID
+check "Ctrl-C: exit status" 1 "$fleet_rc"
 has "$T/err" 'interrupted: no further device is started' "Ctrl-C: said what it does"
 started=0 skipped=0
 for k in 2 3 4 5 6 7; do
@@ -113,5 +114,5 @@ for k in 2 3 4 5 6 7; do
 done
 [ $started -ge 1 ] && [ $skipped -ge 1 ] && [ $((started + skipped)) -eq 6 ] &&
   ok "Ctrl-C: $started upgraded to the end, $skipped never touched" || bad "Ctrl-C: $started upgraded, $skipped left alone"
-stop_pid $SIM_PID
+stop_sim $SIM_PID
 finish

@@ -5,14 +5,15 @@
 # request over wine's winsock.
 #   fleet_wine_status.sh QOXSIM
 set -u
+. "$(dirname "$0")/../lib/harness.sh"
 . "$(dirname "$0")/../win/lib.sh"
+harness_traps 143
 qoxsim=$1
 fwfleet=$(find_exe fwfleet) || { echo "no fwfleet.exe under $FW_WINDOWS_BUILD_DIR (build the windows preset); skipping" >&2; exit 77; }
 [ -x "$qoxsim" ] || fail "no simulated device at $qoxsim (build the qoxsim target)"
 logs=$FW_ARTIFACTS/devices
 mkdir -p "$logs"
 rm -f "$logs"/*.log
-trap 'stop_sim' EXIT
 start_sim "$qoxsim" "$logs/process.log" --devices 2 --log-dir "$logs" \
   --device 2 '--digest-user admin --digest-password s3cret --require-good-digest'
 
