@@ -1,7 +1,8 @@
 // One device of a fleet run: what it is, how far its exchange has come and how it ended.
 //
 // A record costs about 3 KiB (its Digest state and two DeviceInfo copies); the reply
-// buffer and the TFTP server belong to the worker that runs a step, not to the device.
+// buffer and the TFTP server belong to the worker that runs a step, the upgrade command's
+// buffer to a slot of the run's pool (fleet_command.h) while it is in flight.
 // `step` hands a device from one worker to the next: a worker claims a device by moving
 // it from a waiting step to a running one, and everything else in the record is written
 // only by the worker holding it (the handing over is the synchronisation). `phase` and
@@ -47,6 +48,7 @@ struct FleetDevice {
   uint32_t reflash_deadline;       // program clock
   uint32_t reflash_ms;             // the model's whole wait
   bool transfer_failed;            // timed out: reported after the reflash wait
+  struct FleetUpgradeCommand* command;  // the upgrade command while its request may run; else null
   DigestAuthState digest;
   int silent_retries;
   DeviceInfo before;

@@ -1,7 +1,12 @@
 // One device's exchanges (see fleet_exchange.h). The order on the wire is the dialog
 // programs': status page, (model check,) TFTP socket bound, upgrade command, the
 // device's request, OACK and DATA in lock-step from that socket, reflash wait, polls.
+// The upgrade command runs on a thread of its own while the worker serves TFTP, as the
+// dialog program's listener does: a device may hold the command's connection open until
+// it has fetched the image (or even reflashed), and our HTTP client reads a reply until
+// the device closes it.
 #include "fleet_exchange.h"
+#include "fleet_command.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -12,9 +17,11 @@
 #include "../core/tftp_socket.h"
 #include "../platform/clock.h"
 #include "../platform/console.h"
+#include "../platform/thread.h"
 
 enum { FWPUSH_CONNECT_ATTEMPTS = 10, FWPUSH_POLLS = 10, FWPUSH_TICK_LIMIT = 30,
-       FWRESCUE_TICK_LIMIT = 300, BREATHE_MS = 250, REFLASH_UNIT_MS = 32 };
+       FWRESCUE_TICK_LIMIT = 300, BREATHE_MS = 250, REFLASH_UNIT_MS = 32,
+       COMMAND_WAIT_STEP_MS = 50 };
 
 // Release: the live display that sees the phase also sees what was written before it
 // (the image size of a transfer, the message of an end).
@@ -137,6 +144,90 @@ void fleet_status(FleetRun* run, FleetDevice* d, FleetWorker* w) {
   fleet_log(run, d, "status read");
 }
 
+// --- the upgrade command ---------------------------------------------------------------
+
+// The command's thread: one request with the slot's buffer and DeviceInfo, and the
+// device's Digest state, which is this thread's alone while the slot runs.
+static int command_body(void* argument) {
+  FleetUpgradeCommand* c = static_cast<FleetUpgradeCommand*>(argument);
+  FleetWorker own = {c->buffer, FLEET_COMMAND_LIMIT};
+  c->result = device_request(c->run, c->device, &own, c->path, FWPUSH_CONNECT_ATTEMPTS, &c->info);
+  fleet_command_end(c);
+  return 0;
+}
+
+// Every slot taken means that many devices hold their commands open; one frees as soon as
+// any of them answers. Only the status request has gone to this device so far.
+static FleetUpgradeCommand* claim_command(const FleetRun* run, FleetDevice* d) {
+  uint32_t deadline = clock_ms() + FLEET_REQUEST_WAIT_MS;
+  for (;;) {
+    FleetUpgradeCommand* c = fleet_command_claim();
+    if (c != nullptr) return c;
+    if (console_interrupts() >= 2) {
+      fail(run, d, "Upgrade Failed: User Abort");
+      return nullptr;
+    }
+    if ((int32_t)(clock_ms() - deadline) >= 0) {
+      fail(run, d, "Upgrade Failed: too many devices hold their upgrade command open");
+      return nullptr;
+    }
+    sleep_ms(COMMAND_WAIT_STEP_MS);
+  }
+}
+
+static bool start_command(FleetRun* run, FleetDevice* d, const char* path) {
+  FleetUpgradeCommand* c = claim_command(run, d);
+  if (c == nullptr) return false;
+  c->run = run;
+  c->device = d;
+  snprintf(c->path, sizeof c->path, "%s", path);
+  c->result = REQUEST_NO_RESPONSE;
+  c->info = d->after;
+  d->command = c;
+  if (thread_start(command_body, c) == nullptr) {
+    d->command = nullptr;
+    fleet_command_end(c);
+    fleet_command_release(c);
+    fail(run, d, "Upgrade Failed: no thread for the upgrade command");
+    return false;
+  }
+  return true;
+}
+
+// The device's part in the command is over (or given up): its slot goes back to the pool.
+static void drop_command(FleetDevice* d) {
+  if (d->command == nullptr) return;
+  fleet_command_release(d->command);
+  d->command = nullptr;
+}
+
+// A device that held the command's connection open through its reflash answers it once
+// it has restarted. The polls use the Digest state the command's thread may still be
+// using, so they wait for that answer: at most one more reflash time after the wait, and
+// a second Ctrl-C gives the wait up.
+static bool wait_for_command(const FleetRun* run, FleetDevice* d) {
+  if (d->command == nullptr) return true;
+  uint32_t deadline = clock_ms() + d->reflash_ms;
+  bool told = false;
+  while (!fleet_command_ended(d->command, nullptr)) {
+    if (!told) fleet_log(run, d, "the device still holds the upgrade command open; waiting for its answer");
+    told = true;
+    if (console_interrupts() >= 2) {
+      drop_command(d);
+      fail(run, d, "Upgrade Failed: User Abort");
+      return false;
+    }
+    if ((int32_t)(clock_ms() - deadline) >= 0) {
+      drop_command(d);
+      fail(run, d, "Upgrade Failed: QOX still holds the upgrade command open after the reflash wait");
+      return false;
+    }
+    sleep_ms(COMMAND_WAIT_STEP_MS);
+  }
+  drop_command(d);
+  return true;
+}
+
 // --- the transfer ----------------------------------------------------------------------
 
 struct TransferWatch {
@@ -145,14 +236,32 @@ struct TransferWatch {
   bool waiting_for_request;
   bool gave_up;               // the request did not come in time
   bool user_abort;            // a second Ctrl-C while waiting for it
+  FleetUpgradeCommand* command;      // the upgrade command in flight; null for recovery
+  bool command_answered;
+  bool command_failed;        // it ended unanswered before the request came
+  int command_result;
 };
 
 // Waiting for the request may be given up (time, or a second Ctrl-C: nothing has been
-// sent to the device's TFTP client yet); a transfer that has begun always runs to its end
-// or to its tick limit, so no device is left with half an image.
+// sent to the device's TFTP client yet; or the command went unanswered, as the dialog
+// programs' messages have it); a transfer that has begun always runs to its end or to
+// its tick limit, so no device is left with half an image.
 static bool breathe(void* context, uint32_t now) {
   TransferWatch* watch = static_cast<TransferWatch*>(context);
   if (!watch->waiting_for_request) return true;
+  int result = REQUEST_NO_RESPONSE;
+  if (watch->command != nullptr && !watch->command_answered &&
+      fleet_command_ended(watch->command, &result)) {
+    if (result != REQUEST_ANSWERED) {
+      watch->command_failed = true;
+      watch->command_result = result;
+      return false;
+    }
+    // The request wait counts from the command's answer, as when it came first.
+    watch->command_answered = true;
+    watch->request_deadline = now + FLEET_REQUEST_WAIT_MS;
+    set_phase(watch->device, PHASE_WAITING_REQUEST);
+  }
   if (console_interrupts() >= 2) {
     watch->user_abort = true;
     return false;
@@ -173,7 +282,8 @@ enum ServeResult { SERVE_DONE, SERVE_TIMED_OUT, SERVE_NO_REQUEST };
 
 // Waits for the device's request for `name` on `socket`, then serves the image.
 static ServeResult serve_image(FleetRun* run, FleetDevice* d, net_socket socket,
-                               const char* name, uint32_t group, int tick_limit) {
+                               const char* name, uint32_t group, int tick_limit,
+                               FleetUpgradeCommand* command) {
   TftpServerConfig config;
   config.file_name = name;
   config.image = run->image.data;
@@ -183,14 +293,17 @@ static ServeResult serve_image(FleetRun* run, FleetDevice* d, net_socket socket,
   TftpServer server;
   tftp_server_init(&server, &config);
 
-  TransferWatch watch = {d, clock_ms() + FLEET_REQUEST_WAIT_MS, true, false, false};
+  TransferWatch watch = {d, clock_ms() + FLEET_REQUEST_WAIT_MS, true, false, false,
+                         command, false, false, REQUEST_NO_RESPONSE};
   TftpObserver observer = {&watch, 0, BREATHE_MS, breathe, acknowledged};
-  set_phase(d, PHASE_WAITING_REQUEST);
+  // While the command is out, the phase stays "command" unless the request comes first.
+  if (command == nullptr) set_phase(d, PHASE_WAITING_REQUEST);
   TftpRunResult r = tftp_run(&server, socket, &observer);
   if (r == TFTP_RUN_STOPPED) {
     snprintf(d->message, sizeof d->message, "%s",
-             watch.user_abort ? "Upgrade Failed: User Abort"
-                              : "Upgrade Failed: no download request from QOX in 300 s");
+             watch.command_failed ? request_failure((RequestResult)watch.command_result, false)
+             : watch.user_abort   ? "Upgrade Failed: User Abort"
+                                  : "Upgrade Failed: no download request from QOX in 300 s");
     return SERVE_NO_REQUEST;
   }
   watch.waiting_for_request = false;
@@ -242,19 +355,21 @@ void fleet_upgrade_first(FleetRun* run, FleetDevice* d, FleetWorker* w) {
   snprintf(path, sizeof path, "/admin/upgrade?tftp://%u.%u.%u.%u:%u%s", a >> 24, (a >> 16) & 255,
            (a >> 8) & 255, a & 255, (unsigned)port, name);
   set_phase(d, PHASE_COMMAND);
-  RequestResult r = device_request(run, d, w, path, FWPUSH_CONNECT_ATTEMPTS, &d->after);
-  if (r != REQUEST_ANSWERED) {
+  if (!start_command(run, d, path)) {
     net_close(socket);
-    fail(run, d, request_failure(r, false));
     return;
   }
   d->image_size = run->image.size;
-  ServeResult served = serve_image(run, d, socket, name, 0, FWPUSH_TICK_LIMIT);
+  ServeResult served = serve_image(run, d, socket, name, 0, FWPUSH_TICK_LIMIT, d->command);
   net_close(socket);
   if (served == SERVE_NO_REQUEST) {
+    drop_command(d);
     fail(run, d, d->message);
     return;
   }
+  // Most devices answer the command before they fetch: then its slot is free already
+  // for the next device. One that still holds it keeps it into the reflash wait.
+  if (fleet_command_ended(d->command, nullptr)) drop_command(d);
   // As in fwpush: a transfer that timed out is reported after the whole reflash wait.
   d->transfer_failed = served == SERVE_TIMED_OUT;
   start_reflash_wait(d, run->reflash_units);
@@ -269,9 +384,11 @@ static bool version_matches(const FleetRun* run, const FleetDevice* d) {
 
 void fleet_upgrade_second(FleetRun* run, FleetDevice* d, FleetWorker* w) {
   if (d->transfer_failed) {
+    drop_command(d);
     fail(run, d, "Upgrade Failed: Firmware Upload Incomplete");
     return;
   }
+  if (!wait_for_command(run, d)) return;
   set_phase(d, PHASE_POLL);
   bool answered = false;
   for (int i = 0; i < FWPUSH_POLLS && !answered; i++)
@@ -339,7 +456,7 @@ void fleet_recover(FleetRun* run, FleetDevice* d, FleetWorker* w, intptr_t recov
   // Its reply is not needed: the device's TFTP request is the answer that counts.
   fleet_recovery_exchange((net_socket)recovery_socket, request, reply, second_interrupt);
   d->image_size = run->image.size;
-  ServeResult served = serve_image(run, d, socket, name, group, FWRESCUE_TICK_LIMIT);
+  ServeResult served = serve_image(run, d, socket, name, group, FWRESCUE_TICK_LIMIT, nullptr);
   net_close(socket);
   if (served == SERVE_NO_REQUEST) {
     fail(run, d, d->message);

@@ -1,8 +1,10 @@
 // One device's exchanges, the same on the wire as the dialog programs' (status page with
 // Digest when asked, upgrade command, the image by TFTP from the port the command names,
 // the reflash wait, the polls after it), run by a worker with its own reply buffer and
-// the device's own Digest state and DeviceInfo. Every outcome lands in the device record
-// (outcome and message); nothing here prints a table or ends the process.
+// the device's own Digest state and DeviceInfo; the upgrade command runs on a short-lived
+// thread with a slot of its own (fleet_command.h) while the worker serves TFTP. Every
+// outcome lands in the device record (outcome and message); nothing here prints a table
+// or ends the process.
 #pragma once
 #include "fleet_run.h"
 
@@ -12,8 +14,8 @@ void fleet_status(FleetRun* run, FleetDevice* device, FleetWorker* worker);
 // Status, model check, upgrade command, TFTP request and transfer; ends in
 // STEP_REFLASHING with the deadline set, or finished (failed) before the transfer.
 void fleet_upgrade_first(FleetRun* run, FleetDevice* device, FleetWorker* worker);
-// After the deadline: the polls and the version check (or the report of a transfer that
-// timed out). Finishes the device.
+// After the deadline: the end of the upgrade command's request (bounded), the polls and
+// the version check (or the report of a transfer that timed out). Finishes the device.
 void fleet_upgrade_second(FleetRun* run, FleetDevice* device, FleetWorker* worker);
 
 // fwrescue's recovery path for one serial, start to end (locate over the group, the

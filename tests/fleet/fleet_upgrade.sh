@@ -115,4 +115,44 @@ done
 [ $started -ge 1 ] && [ $skipped -ge 1 ] && [ $((started + skipped)) -eq 6 ] &&
   ok "Ctrl-C: $started upgraded to the end, $skipped never touched" || bad "Ctrl-C: $started upgraded, $skipped left alone"
 stop_sim $SIM_PID
+
+# --- devices that hold the upgrade command open while they fetch and reflash -----------
+# Three of six answer the command only after fetching the image and restarting: one
+# within our reflash wait, one after it (the polls wait for that answer), one behind a
+# Digest login (its command and its polls share the login). Then one that holds it past
+# one more reflash time: reported, not waited for without end.
+mkdir -p "$T/d" "$T/e"
+cat > "$T/table" <<'ROWS'
+2 --hold-upgrade-reply-ms 3000
+4 --hold-upgrade-reply-ms 10000
+6 --hold-upgrade-reply-ms 3000 --digest-user admin --digest-password s3cret
+ROWS
+start_sim "$T/d/process.log" --devices 6 --log-dir "$T/d" --run-for 200 --device-file "$T/table" \
+  --expect-image "$IMAGE" --expect-transfer --reflash-ms 300
+printf 's3cret\n' > "$T/pw"
+FWFLEET_TEST_CLOCK_SPEED=$SPEED fleet upgrade --yes --report "$T/d/report" --password-file "$T/pw" \
+  127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5 127.0.0.6 127.0.0.7
+check "commands held open: exit status" 0 "$RC"
+has "$T/out" '^6 of 6 succeeded$' "commands held open: 6 of 6"
+for k in 2 3 4 5 6 7; do
+  a=127.0.0.$k
+  grep -q "\"event\":\"tftp_done\".*\"sha256\":\"$IMAGE_SHA\".*\"good\":true" "$T/d/$a.log" &&
+    grep -q "\"device\":\"$a\",.*\"outcome\":\"success\".*\"version_after\":\"$IMAGE_VERSION\"" "$T/d/report" ||
+    bad "commands held open: $a not upgraded byte for byte: $(grep "\"device\":\"$a\"" "$T/d/report")"
+done
+[ "$fails" -eq 0 ] && ok "commands held open: each device has the image byte for byte and the new version"
+check "commands held open: three devices held the reply" 3 "$(cat "$T"/d/127.0.0.*.log | grep -c '"event":"upgrade_reply_sent"')"
+stop_sim $SIM_PID
+check "commands held open: every device's checks held" 0 "$RC"
+
+start_sim "$T/e/process.log" --devices 2 --log-dir "$T/e" --run-for 200 --device 2 '--hold-upgrade-reply-ms 120000' \
+  --expect-image "$IMAGE" --reflash-ms 300
+FWFLEET_TEST_CLOCK_SPEED=$SPEED fleet upgrade --yes --report "$T/e/report" 127.0.0.2 127.0.0.3
+check "command held past the bound: exit status" 1 "$RC"
+has "$T/e/report" '"device":"127.0.0.3",.*"outcome":"failed","message":"Upgrade Failed: QOX still holds the upgrade command open after the reflash wait"' \
+  "command held past the bound: reported"
+has "$T/e/report" '"device":"127.0.0.2",.*"outcome":"success"' "command held past the bound: the other device upgraded"
+has "$T/e/127.0.0.3.log" "\"event\":\"tftp_done\".*\"sha256\":\"$IMAGE_SHA\".*\"good\":true" \
+  "command held past the bound: the image was served while the command was out"
+stop_sim $SIM_PID
 finish
