@@ -45,13 +45,5 @@ int confirm_dialog(ui_window window, UiEvent event, int id) {
     center_window(window);
     return 1;  // the first tab stop, Upgrade, takes the focus
   }
-  if (id == IDC_OK) {
-    ui_end_dialog(window, 1);
-    return 1;
-  }
-  if (id == IDC_CANCEL) {
-    ui_end_dialog(window, 0);
-    return 1;
-  }
-  return 0;
+  return end_on_ok_or_cancel(window, id);
 }

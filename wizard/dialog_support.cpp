@@ -1,6 +1,8 @@
 // The error box and the centring every dialog does when it opens.
 #include "dialog_support.h"
 
+#include "dialog_ids.h"
+
 #include "../platform/thread.h"
 
 static const char DEFAULT_CAPTION[] = "QOX Firwmare Upgrade Error";
@@ -27,4 +29,10 @@ void center_window(ui_window window) {
   ui_screen_size(&screen_width, &screen_height);
   ui_move_window(window, center_offset(screen_width, right - left),
                  center_offset(screen_height, bottom - top));
+}
+
+int end_on_ok_or_cancel(ui_window window, int id) {
+  if (id != IDC_OK && id != IDC_CANCEL) return 0;
+  ui_end_dialog(window, id == IDC_OK ? 1 : 0);
+  return 1;
 }

@@ -10,6 +10,9 @@
 void show_error_box(const char* message, const char* caption);
 [[noreturn]] void fail_and_exit(const char* message);
 void center_window(ui_window window);
+// The usual end of a modal dialog: OK ends it with 1, Cancel (and the close box) with 0;
+// returns 1 when the command was one of those, 0 to leave it to the default handling.
+int end_on_ok_or_cancel(ui_window window, int id);
 // The arithmetic of center_window, apart for tests: position of a window of `size` on a
 // screen of `screen` pixels.
 int center_offset(int screen, int size);

@@ -20,13 +20,5 @@ int success_dialog_proc(ui_window window, UiEvent event, int id) {
     center_window(window);
     return 1;
   }
-  if (id == IDC_OK) {
-    ui_end_dialog(window, 1);
-    return 1;
-  }
-  if (id == IDC_CANCEL) {
-    ui_end_dialog(window, 0);
-    return 1;
-  }
-  return 0;
+  return end_on_ok_or_cancel(window, id);
 }

@@ -29,9 +29,5 @@ int warning_dialog(ui_window window, UiEvent event, int id) {
     center_window(window);
     return 0;  // focus set
   }
-  if (id == IDC_OK || id == IDC_CANCEL) {
-    ui_end_dialog(window, id == IDC_OK ? 1 : 0);
-    return 1;
-  }
-  return 0;
+  return end_on_ok_or_cancel(window, id);
 }
