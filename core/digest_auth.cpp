@@ -171,24 +171,75 @@ void digest_response(const char* nonce, const char* cnonce, const char* username
   DigestCalcResponse(ha1_hex, nonce, nc, cnonce, qop, method, uri, entity_body, response);
 }
 
-int build_digest_authorization(const DigestAuthState* state, char* out) {
+// The Authorization line is put together by appends that never pass the caller's
+// capacity: each field goes in at most up to its record width, and a line that would not
+// fit whole is refused rather than sent cut (a cut header is a malformed request).
+struct LineBuffer {
+  char* out;
+  int capacity;
+  int length;
+  bool overflow;
+};
+
+static void put_bytes(LineBuffer* line, const char* text, int max) {
+  if (line->overflow) return;
+  int n = 0;
+  while (n < max && text[n] != '\0') n++;
+  // Room for the text and the NUL after it.
+  if (n >= line->capacity - line->length) {
+    line->overflow = true;
+    return;
+  }
+  memcpy(line->out + line->length, text, (size_t)n);
+  line->length += n;
+  line->out[line->length] = '\0';
+}
+
+static void put_text(LineBuffer* line, const char* text) {
+  put_bytes(line, text, (int)strlen(text));
+}
+
+int build_digest_authorization(const DigestAuthState* state, char* out, int capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = '\0';
   char nc[10] = "";
   if (state->qop[0] != '\0') snprintf(nc, sizeof nc, "%09x", (unsigned)state->nonce_count);
   char response[33];
   digest_response(state->nonce, state->cnonce, state->username, state->realm, state->password,
                   state->algorithm, nc, "GET", state->qop, state->uri, "", response);
 
-  // Every field is bounded by its record width, so the line fits DIGEST_AUTHORIZATION_MAX.
-  const int cap = DIGEST_AUTHORIZATION_MAX;
-  int n = snprintf(out, cap,
-                   "Authorization: Digest username=\"%s\",realm=\"%s\",nonce=\"%s\",uri=\"%s\","
-                   "algorithm=\"%s\",response=\"%s\"",
-                   state->username, state->realm, state->nonce, state->uri, state->algorithm,
-                   response);
-  if (state->opaque[0] != '\0') n += snprintf(out + n, cap - n, ",opaque=\"%s\"", state->opaque);
-  if (state->qop[0] != '\0')
-    n += snprintf(out + n, cap - n, ",qop=%s,nc=%09x,cnonce=\"%s\"", state->qop,
-                  (unsigned)state->nonce_count, state->cnonce);
-  n += snprintf(out + n, cap - n, "\r\n");
-  return n;
+  LineBuffer line = {out, capacity, 0, false};
+  put_text(&line, "Authorization: Digest username=\"");
+  put_bytes(&line, state->username, (int)sizeof state->username);
+  put_text(&line, "\",realm=\"");
+  put_bytes(&line, state->realm, (int)sizeof state->realm);
+  put_text(&line, "\",nonce=\"");
+  put_bytes(&line, state->nonce, (int)sizeof state->nonce);
+  put_text(&line, "\",uri=\"");
+  put_bytes(&line, state->uri, (int)sizeof state->uri);
+  put_text(&line, "\",algorithm=\"");
+  put_bytes(&line, state->algorithm, (int)sizeof state->algorithm);
+  put_text(&line, "\",response=\"");
+  put_bytes(&line, response, (int)sizeof response);
+  put_text(&line, "\"");
+  if (state->opaque[0] != '\0') {
+    put_text(&line, ",opaque=\"");
+    put_bytes(&line, state->opaque, (int)sizeof state->opaque);
+    put_text(&line, "\"");
+  }
+  if (state->qop[0] != '\0') {
+    put_text(&line, ",qop=");
+    put_bytes(&line, state->qop, (int)sizeof state->qop);
+    put_text(&line, ",nc=");
+    put_bytes(&line, nc, (int)sizeof nc);
+    put_text(&line, ",cnonce=\"");
+    put_bytes(&line, state->cnonce, (int)sizeof state->cnonce);
+    put_text(&line, "\"");
+  }
+  put_text(&line, "\r\n");
+  if (line.overflow) {
+    out[0] = '\0';
+    return 0;
+  }
+  return line.length;
 }

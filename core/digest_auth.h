@@ -40,10 +40,12 @@ void accept_digest_challenge(const DigestChallenge* challenge, DigestAuthState* 
 // read + accept. 0 when the challenge was read (it has realm and nonce), 1 otherwise
 // (only a realm read before a missing nonce has replaced the state's realm then).
 int parse_digest_challenge(const char* text, DigestAuthState* state);
-// Writes the Authorization line at `out` and returns its length. `out` must hold
-// DIGEST_AUTHORIZATION_MAX bytes: the longest line the record's field widths allow.
+// Writes the Authorization line and a NUL into `out`, which holds `capacity` bytes, and
+// returns the line's length. A line that does not fit whole (NUL included) is not written
+// cut: `out` is left empty and the result is 0. Each field is read at most to its record
+// width. DIGEST_AUTHORIZATION_MAX is room for the longest line those widths allow.
 enum { DIGEST_AUTHORIZATION_MAX = 1024 };
-int build_digest_authorization(const DigestAuthState* state, char* out);
+int build_digest_authorization(const DigestAuthState* state, char* out, int capacity);
 
 // 16 digest bytes as 32 lower-case hex digits and a NUL.
 void CvtHex(const unsigned char bin[16], char hex[33]);

@@ -61,7 +61,7 @@ static int compose_request(HttpTransaction* t) {
   if (digest != nullptr && digest->password[0] != '\0') {
     digest->nonce_count++;
     char line[DIGEST_AUTHORIZATION_MAX];
-    build_digest_authorization(digest, line);
+    build_digest_authorization(digest, line, (int)sizeof line);
     append(t->buffer, capacity, &length, line);
   }
   append(t->buffer, capacity, &length, "\r\n");

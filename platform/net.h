@@ -41,14 +41,13 @@ int net_set_nonblocking(net_socket s);
 // IP_ADD_MEMBERSHIP: group and interface in host order (interface 0: the system chooses).
 int net_join_group(net_socket s, uint32_t group, uint32_t interface_address);
 // The address to bind a socket to that should hear a multicast group on the interface
-// `local_address`: Linux delivers group traffic only to a socket bound to the wildcard
-// address (so 0 there); Windows takes the interface address itself.
+// `local_address`: 0, the wildcard, on both platforms. Linux delivers group traffic only
+// to a socket bound to the wildcard address, and so does the Windows build under wine.
 uint32_t net_group_bind_address(uint32_t local_address);
 // After such a bind: datagrams this socket sends to a group leave from `local_address`,
-// as they do from a socket bound to it. Linux: IP_MULTICAST_IF with that address (a
+// as they do from a socket bound to it: IP_MULTICAST_IF with that address (a
 // wildcard-bound socket would otherwise speak from whatever the route gives, 0.0.0.0 on
-// a loopback-only host); nothing when the address is 0. Windows: nothing to do (the bind
-// already chose it), returns 0.
+// a loopback-only host); nothing when the address is 0.
 int net_group_source(net_socket s, uint32_t local_address);
 // Waits until a datagram or data is readable or `ms` milliseconds (of the program clock,
 // see clock.h) have passed. Returns 1 readable, 0 timed out, -1 error.

@@ -53,8 +53,6 @@ int recovery_dialog(ui_window window, UiEvent event, int id);
 // Called by the connecting dialog when it opens in recovery mode (on the dialog's thread):
 // starts timer 1000 and the locate worker, unless a locate request is already running.
 void recovery_connecting_opened(ui_window window);
-int recovery_locate_thread(void* window);
-void recovery_progress_timer(ui_window window, int timer_id);
 // Two upper-case hexadecimal digits per byte, no separators, then a NUL.
 void format_mac_hex(const unsigned char* bytes, int length, char* out);
 

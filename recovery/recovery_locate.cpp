@@ -1,6 +1,7 @@
 // The locate step behind the connecting dialog: a worker sends the locate request while
-// a 100 ms timer on the dialog's own thread moves the bar; the worker reports OK (found)
-// or Cancel (not found) as a command it waits on.
+// a 100 ms timer on the dialog's own thread moves the bar; the worker reports
+// CMD_LOCATE_FOUND (found; a command no key can give) or Cancel (not found) as a command
+// it waits on.
 //
 // Only one locate request runs at a time. The exchange is not reentrant and
 // recovery_reply has one owner; a connecting dialog that opens while a request still
@@ -26,6 +27,9 @@ static std::atomic<bool> locate_running{false};
 static std::atomic<ui_window> locate_window{UI_NO_WINDOW};
 static std::atomic<bool> locate_finished{true};
 
+static int recovery_locate_thread(void* argument);
+static void recovery_progress_timer(ui_window window, int timer_id);
+
 void recovery_connecting_opened(ui_window window) {
   bool idle = false;
   if (!locate_running.compare_exchange_strong(idle, true)) return;
@@ -40,7 +44,7 @@ void recovery_connecting_opened(ui_window window) {
   }
 }
 
-int recovery_locate_thread(void* argument) {
+static int recovery_locate_thread(void* argument) {
   ui_window window = (ui_window)argument;
   unsigned char request[RECOVERY_REQUEST_SIZE];
   build_recovery_request(request, RECOVERY_LOCATE, g_app.recovery_serial, 0, nullptr);
@@ -48,12 +52,12 @@ int recovery_locate_thread(void* argument) {
   locate_finished = true;  // stops timer 1000 at its next tick, on the dialog's thread
   // The flag clears only after the dialog handled the outcome, so recovery_reply is
   // settled before another request may start. On Cancel the process ends in there.
-  ui_send_command(window, found ? IDC_OK : IDC_CANCEL);
+  ui_send_command(window, found ? (int)CMD_LOCATE_FOUND : (int)IDC_CANCEL);
   locate_running = false;
   return 1;
 }
 
-void recovery_progress_timer(ui_window window, int timer_id) {
+static void recovery_progress_timer(ui_window window, int timer_id) {
   if (locate_finished || window != locate_window) {
     ui_kill_timer(window, timer_id);
     return;

@@ -5,6 +5,9 @@ set -e
 packages="cmake make g++ clang libgtest-dev libncurses-dev pkg-config tmux curl atftp
   tftpd-hpa iproute2 util-linux procps wine64 wine xvfb imagemagick xdotool
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libclang-rt-14-dev libssl-dev"
+# The packages and their checks (CPack's .deb: help2man, lintian, setcap), the README's
+# pictures (Wine's own bitmap fonts, a monospaced font for the terminal ones).
+packages="$packages help2man lintian libcap2-bin fonts-wine fonts-dejavu-core"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -4,9 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <random>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "sim_device.h"
+#include "sim_fleet.h"
 #include "sim_log.h"
 #include "sim_options.h"
 #include "sim_recovery.h"
@@ -27,6 +31,13 @@ void install_signals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+}
+
+void log_start(const SimOptions& o) {
+  Ev("start").s("address", o.address).b("recovery", o.recovery).b("digest", !o.digest_user.empty())
+      .i("seed", static_cast<long long>(o.faults.seed))
+      .i("epoch_ms", std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count()).emit();
 }
 
 int run_tftp_get(const SimOptions& o) {
@@ -68,37 +79,85 @@ int main(int argc, char** argv) {
     return 2;
   }
   install_signals();
-  Ev("start").s("address", o.address).b("recovery", o.recovery).b("digest", !o.digest_user.empty())
-      .i("epoch_ms", std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count()).emit();
-  if (!o.tftp_get.empty()) return run_tftp_get(o);
-
-  Device dev(o, g_stop);
-  if (!web_bind_initial(dev)) {
-    std::fprintf(stderr, "qoxsim: cannot listen on %s:%d\n", o.address.c_str(), o.http_port);
-    return 2;
+  // A 32-bit default seed: short enough to read off the log and type back in.
+  if (!o.seed_given) o.faults.seed = std::random_device{}();
+  if (o.faults.any())
+    std::fprintf(stderr, "qoxsim: fault seed %llu (replay with --seed %llu)\n",
+                 static_cast<unsigned long long>(o.faults.seed), static_cast<unsigned long long>(o.faults.seed));
+  if (!o.tftp_get.empty()) {
+    log_start(o);
+    return run_tftp_get(o);
   }
-  int rfd = -1;
-  if (o.recovery) {
-    rfd = recovery_open(dev);
-    if (rfd < 0) {
-      std::fprintf(stderr, "qoxsim: cannot open the recovery socket\n");
-      return 2;
+
+  // One device, or a fleet of them: each with its settings, its log, its threads.
+  std::vector<std::unique_ptr<Device>> devices;
+  std::vector<std::thread> threads;
+  bool fleet = o.devices > 1;
+  int setup_failed = 0;
+  for (int k = 1; k <= o.devices && !setup_failed; ++k) {
+    SimOptions d;
+    if (!device_options(o, k, &d)) { setup_failed = 2; break; }
+    SimLog* log = nullptr;
+    if (fleet) {
+      log = sim_log_create(o.log_dir + "/" + d.address + ".log");
+      if (!log) {
+        std::fprintf(stderr, "qoxsim: cannot write %s/%s.log\n", o.log_dir.c_str(), d.address.c_str());
+        setup_failed = 2;
+        break;
+      }
+      sim_log_bind(log);
+      log_start(d);
+      if (d.faults.any()) std::fprintf(stderr, "qoxsim: device %s fault seed %llu\n", d.address.c_str(),
+                                       static_cast<unsigned long long>(d.faults.seed));
+    } else {
+      log_start(d);
     }
+    devices.push_back(std::make_unique<Device>(d, g_stop, log));
+    Device& dev = *devices.back();
+    if (!web_bind_initial(dev)) {
+      std::fprintf(stderr, "qoxsim: cannot listen on %s:%d\n", d.address.c_str(), d.http_port);
+      setup_failed = 2;
+      break;
+    }
+    int rfd = -1;
+    if (d.recovery) {
+      rfd = recovery_open(dev);
+      if (rfd < 0) {
+        std::fprintf(stderr, "qoxsim: cannot open the recovery socket\n");
+        setup_failed = 2;
+        break;
+      }
+    }
+    threads.emplace_back([&dev] { sim_log_bind(dev.log()); web_serve(dev); });
+    if (rfd >= 0) threads.emplace_back([&dev, rfd] { sim_log_bind(dev.log()); recovery_serve(dev, rfd); });
+    Ev("ready").emit();
+    sim_log_bind(nullptr);
   }
-  std::thread web([&] { web_serve(dev); });
-  std::thread rec;
-  if (rfd >= 0) rec = std::thread([&] { recovery_serve(dev, rfd); });
-  Ev("ready").emit();
+  if (fleet && !setup_failed) Ev("ready").i("devices", o.devices).emit();
 
-  while (!g_signal && sim_now_ms() < o.run_for_s * 1000)
+  while (!setup_failed && !g_signal && sim_now_ms() < o.run_for_s * 1000)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  Ev("stopping").s("why", g_signal ? "signal" : "run-for elapsed").emit();
+  Ev("stopping").s("why", setup_failed ? "set-up failed" : g_signal ? "signal" : "run-for elapsed").emit();
   g_stop = true;
-  web.join();
-  if (rec.joinable()) rec.join();
-  dev.join();
-  if (o.expect_transfer && !dev.had_good_transfer()) check_failed("expect_transfer", "no good transfer happened");
-  Ev("exit").i("checks_failed", checks_failed()).emit();
+  for (auto& t : threads) t.join();
+  Ev total("exit");
+  std::string failed_devices;
+  for (auto& dev : devices) {
+    dev->join();
+    sim_log_bind(dev->log());
+    if (dev->opt().expect_transfer && !dev->had_good_transfer())
+      check_failed("expect_transfer", "no good transfer happened");
+    int failed = sim_log_checks_failed(dev->log());
+    if (fleet) {
+      Ev("exit").i("checks_failed", failed).emit();
+      if (failed) failed_devices += (failed_devices.empty() ? "" : " ") + dev->opt().address;
+    }
+    sim_log_bind(nullptr);
+  }
+  total.i("checks_failed", checks_failed());
+  if (fleet) total.i("devices", o.devices).s("failed_devices", failed_devices);
+  total.emit();
+  for (auto& dev : devices) sim_log_close(dev->log());
+  if (setup_failed) return setup_failed;
   return checks_failed() ? 1 : 0;
 }

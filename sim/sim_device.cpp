@@ -2,8 +2,8 @@
 
 #include "sim_log.h"
 
-Device::Device(const SimOptions& opt, const std::atomic<bool>& stop)
-    : opt_(opt), stop_(stop), digest_(opt), software_(opt.software) {
+Device::Device(const SimOptions& opt, const std::atomic<bool>& stop, SimLog* log)
+    : opt_(opt), stop_(stop), log_(log), digest_(opt_), software_(opt.software) {
   // A device in recovery mode has no working firmware and so no web server, until a
   // recovery transfer has been written.
   recovery_ = opt.recovery;
@@ -62,6 +62,7 @@ bool Device::start_fetch(const FetchRequest& req) {
 }
 
 void Device::fetch_body(FetchRequest req) {
+  sim_log_bind(log_);
   FetchResult r = tftp_fetch(req, opt_, stop_);
   std::lock_guard<std::mutex> lock(m_);
   if (r.good) {

@@ -5,25 +5,57 @@
 #include <cstdio>
 #include <mutex>
 
+struct SimLog {
+  std::mutex mutex;
+  FILE* out = stderr;
+  std::atomic<int> failed{0};
+};
+
 namespace {
-std::mutex g_mutex;
-FILE* g_out = stderr;
+SimLog g_process;
 std::atomic<int> g_failed{0};
+thread_local SimLog* t_log = nullptr;
 const auto g_start = std::chrono::steady_clock::now();
+
+SimLog& current() { return t_log ? *t_log : g_process; }
 }  // namespace
 
 bool sim_log_open(const std::string& path) {
-  if (path.empty()) { g_out = stderr; return true; }
-  if (path == "-") { g_out = stdout; return true; }
+  if (path.empty()) { g_process.out = stderr; return true; }
+  if (path == "-") { g_process.out = stdout; return true; }
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
-  g_out = f;
+  g_process.out = f;
   return true;
 }
+
+SimLog* sim_log_create(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return nullptr;
+  SimLog* log = new SimLog;  // until sim_log_close
+  log->out = f;
+  return log;
+}
+
+void sim_log_bind(SimLog* log) { t_log = log; }
+
+void sim_log_close(SimLog* log) {
+  if (!log) return;
+  std::fclose(log->out);
+  delete log;
+}
+
+int sim_log_checks_failed(const SimLog* log) { return log ? log->failed.load() : g_process.failed.load(); }
 
 double sim_now_ms() {
   auto d = std::chrono::steady_clock::now() - g_start;
   return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double sim_ms_from_monotonic(double monotonic_ms) {
+  // steady_clock is CLOCK_MONOTONIC on Linux.
+  double start = std::chrono::duration<double, std::milli>(g_start.time_since_epoch()).count();
+  return monotonic_ms - start;
 }
 
 // Bytes above 0x7f are written as \u00XX so that every line stays valid UTF-8 and a reader
@@ -86,14 +118,16 @@ Ev& Ev::b(const char* key, bool value) {
 }
 
 void Ev::emit() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::fputs(line_.c_str(), g_out);
-  std::fputs("}\n", g_out);
-  std::fflush(g_out);
+  SimLog& log = current();
+  std::lock_guard<std::mutex> lock(log.mutex);
+  std::fputs(line_.c_str(), log.out);
+  std::fputs("}\n", log.out);
+  std::fflush(log.out);
 }
 
 void check_failed(const std::string& what, const std::string& detail) {
   g_failed++;
+  current().failed++;
   Ev("check_failed").s("check", what).s("detail", detail).emit();
 }
 

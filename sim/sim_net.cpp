@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+
+#include "sim_log.h"
 
 namespace {
 sockaddr_in make_addr(uint32_t addr, uint16_t port) {
@@ -98,5 +101,57 @@ long udp_recv(int fd, void* buf, size_t cap, uint32_t* from, uint16_t* from_port
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
   *from = ntohl(sa.sin_addr.s_addr);
   *from_port = ntohs(sa.sin_port);
+  return n;
+}
+
+bool enable_rx_timestamps(int fd) {
+  int one = 1;
+  return setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one) == 0;
+}
+
+long udp_recv_ts(int fd, void* buf, size_t cap, uint32_t* from, uint16_t* from_port, int timeout_ms,
+                 double* wire_ms) {
+  if (!wait_readable(fd, timeout_ms)) return 0;
+  sockaddr_in sa;
+  iovec iov;
+  iov.iov_base = buf;
+  iov.iov_len = cap;
+  msghdr msg;
+  std::memset(&msg, 0, sizeof msg);
+  msg.msg_name = &sa;
+  msg.msg_namelen = sizeof sa;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) + 64];
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
+  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+  *from = ntohl(sa.sin_addr.s_addr);
+  *from_port = ntohs(sa.sin_port);
+  *wire_ms = sim_now_ms();
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp;
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    // The stamp is wall-clock time. Its distance to the monotonic clock is read in the
+    // narrowest of three tries (monotonic, wall, monotonic), so a preemption between two
+    // readings cannot shift it by more than the narrowest window.
+    double best_width = 1e18, offset_ms = 0;
+    for (int k = 0; k < 3; ++k) {
+      timespec m1, w, m2;
+      clock_gettime(CLOCK_MONOTONIC, &m1);
+      clock_gettime(CLOCK_REALTIME, &w);
+      clock_gettime(CLOCK_MONOTONIC, &m2);
+      double a = m1.tv_sec * 1e3 + m1.tv_nsec / 1e6, b = m2.tv_sec * 1e3 + m2.tv_nsec / 1e6;
+      if (b - a < best_width) {
+        best_width = b - a;
+        offset_ms = (w.tv_sec * 1e3 + w.tv_nsec / 1e6) - (a + b) / 2;
+      }
+    }
+    double mono = stamp.tv_sec * 1e3 + stamp.tv_nsec / 1e6 - offset_ms;
+    double wire = sim_ms_from_monotonic(mono);
+    if (wire <= *wire_ms && wire > *wire_ms - 60000) *wire_ms = wire;
+  }
   return n;
 }

@@ -14,5 +14,11 @@ uint16_t local_port(int fd);
 bool udp_send(int fd, const void* data, size_t len, uint32_t dst, uint16_t dst_port, uint32_t src);
 // Waits up to timeout_ms for a datagram. Returns its length, 0 on timeout, -1 on error.
 long udp_recv(int fd, void* buf, size_t cap, uint32_t* from, uint16_t* from_port, int timeout_ms);
+// Like udp_recv, and also gives the moment the datagram reached the socket (the kernel's
+// receive time, in sim_now_ms() terms), so a late reader still logs true wire times.
+// The socket must have had enable_rx_timestamps(); without a stamp *wire_ms is "now".
+bool enable_rx_timestamps(int fd);
+long udp_recv_ts(int fd, void* buf, size_t cap, uint32_t* from, uint16_t* from_port, int timeout_ms,
+                 double* wire_ms);
 // Waits until fd is readable; false on timeout.
 bool wait_readable(int fd, int timeout_ms);

@@ -1,9 +1,12 @@
 #include "sim_options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 const char kHelp[] =
@@ -22,6 +25,21 @@ const char kHelp[] =
     "  --log FILE             JSON lines, one object per wire event with \"event\" and\n"
     "                         \"t_ms\" (ms since start); '-' = stdout, default stderr.\n"
     "                         A \"ready\" event is logged once every socket is bound.\n"
+    "Many devices in one process\n"
+    "  --devices N            play N devices (1..250) at --address, the next address, ... (so\n"
+    "                         127.0.0.2 to 127.0.0.N+1 by default); all take the common flags\n"
+    "  --device K 'FLAGS'     device K (1..N) also takes FLAGS, any device flags in one word\n"
+    "                         (e.g. --device 2 '--digest-user admin --digest-password s3cret')\n"
+    "  --device-file FILE     the same as a table: one row per line, \"K FLAGS...\", # comments\n"
+    "  --log-dir DIR          with N > 1: device K logs to DIR/ADDRESS.log (its own \"start\",\n"
+    "                         \"ready\", transfers, checks, \"exit\"); --log keeps the process's\n"
+    "                         events (\"ready\" once every device is up, \"exit\" with a count of\n"
+    "                         failed checks per device)\n"
+    "  Device K > 1 differs by default in its serial (last three digits = K, zero-padded),\n"
+    "  its MAC (K - 1 added to the last two bytes) and its fault seed (seed + K - 1); flags in\n"
+    "  its row override these. Not in a row: --address, --devices, --device, --device-file,\n"
+    "  --log, --log-dir, --run-for, --tftp-get. Each device checks its own transfers byte for\n"
+    "  byte; the exit status is 1 when any device's check failed.\n"
     "Identity\n"
     "  --product T --software T --hardware T --serial T\n"
     "  --mac M                12 hex digits or six colon-separated pairs\n"
@@ -64,6 +82,21 @@ const char kHelp[] =
     "                         for --silent-listen-ms (default 40000)\n"
     "  --dally-ms N           after the last ACK, re-ACK a repeated last block (default 300)\n"
     "  --multicast            with --tftp-get: bind the wildcard address and join the group\n"
+    "Random faults on the TFTP path (seeded; a lossy network in both directions)\n"
+    "  --loss PCT             drop PCT % (0..100, decimals allowed) of the DATA and OACK that\n"
+    "                         arrive and of the ACKs we send; --loss-rx / --loss-tx PCT set\n"
+    "                         one side only\n"
+    "  --dup PCT              duplicate PCT %: an arriving DATA/OACK is handled twice, an ACK\n"
+    "                         is sent twice\n"
+    "  --delay PCT            hold PCT % back for 1..--delay-max-ms ms (default 150), so later\n"
+    "                         datagrams overtake them (reordering); both directions\n"
+    "  --seed N               seed of the faults (default: from the clock). Each decision is a\n"
+    "                         function of the seed and the datagram (direction, opcode, block,\n"
+    "                         repeat count), so the same seed drops the same copies again. The\n"
+    "                         seed is printed on stderr and logged in \"start\" and \"tftp_faults\".\n"
+    "  Each fault is logged as \"tftp_fault\" (drop_rx, drop_tx, dup_rx, dup_tx, delay_rx,\n"
+    "  delay_tx); every \"tftp_rx\" carries \"wire_ms\", the kernel's receive time, so the gap\n"
+    "  between two copies of a block is the server's own re-send gap however late we read it.\n"
     "Reflash (after a good transfer)\n"
     "  --reflash-ms N         web server refuses connections for N ms (default 2000)\n"
     "  --new-version V        version shown afterwards (default: the NUL-terminated text at\n"
@@ -75,6 +108,8 @@ const char kHelp[] =
     "  --recovery             answer requests on UDP 4810 (wildcard, group 234.4.8.10) for\n"
     "                         --serial; no web server until a recovery transfer reflashed\n"
     "  --reply-address A      put A in the reply's address field instead of --address\n"
+    "  --reply-to-group       send the reply to the group (234.4.8.10, the requester's\n"
+    "                         port) instead of to the requester's own address\n"
     "\n"
     "Exit status: 0 all checks passed; 2 bad flags or a socket could not be set up;\n"
     "1 a check failed, that is: a transferred image whose size differs from the OACK tsize\n"
@@ -91,6 +126,47 @@ bool parse_int(const char* text, int* out) {
   long v = std::strtol(text, &end, 10);
   if (!*text || *end) return false;
   *out = static_cast<int>(v);
+  return true;
+}
+
+bool parse_percent(const char* text, double* out) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (!*text || *end || !(v >= 0 && v <= 100)) return false;
+  *out = v;
+  return true;
+}
+
+bool parse_u64(const char* text, uint64_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (!*text || *end || errno || *text == '-' || v >= (1ull << 63)) return false;  // logged as a signed number
+  *out = v;
+  return true;
+}
+
+// Rows "K FLAGS..." of a device table; blank lines and # comments skipped.
+bool read_device_file(const char* path, SimOptions* o) {
+  std::ifstream f(path);
+  if (!f) { std::fprintf(stderr, "qoxsim: cannot read %s\n", path); return false; }
+  std::string line;
+  int row = 0;
+  while (std::getline(f, line) && ++row <= 10000) {
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    int k = 0;
+    if (!(in >> k)) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      std::fprintf(stderr, "qoxsim: %s line %d: wants \"K FLAGS...\"\n", path, row);
+      return false;
+    }
+    std::string rest;
+    std::getline(in, rest);
+    if (k < 1) { std::fprintf(stderr, "qoxsim: %s line %d: device number below 1\n", path, row); return false; }
+    o->device_flags.emplace_back(k, rest);
+  }
   return true;
 }
 
@@ -141,6 +217,14 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     else if (f == "--http-port") intflag(&o->http_port);
     else if (f == "--run-for") { ok = need(&v); if (ok) o->run_for_s = std::atof(v); ok = ok && o->run_for_s > 0; }
     else if (f == "--log") { ok = need(&v); if (ok) o->log_path = v; }
+    else if (f == "--log-dir") { ok = need(&v); if (ok) o->log_dir = v; }
+    else if (f == "--devices") { intflag(&o->devices); ok = ok && o->devices >= 1 && o->devices <= 250; }
+    else if (f == "--device") {
+      int k = 0;
+      ok = need(&v) && parse_int(v, &k) && k >= 1 && need(&v);
+      if (ok) o->device_flags.emplace_back(k, v);
+    }
+    else if (f == "--device-file") { ok = need(&v) && read_device_file(v, o); }
     else if (f == "--product") { ok = need(&v); if (ok) o->product = v; }
     else if (f == "--software") { ok = need(&v); if (ok) o->software = v; }
     else if (f == "--hardware") { ok = need(&v); if (ok) o->hardware = v; }
@@ -175,6 +259,13 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     else if (f == "--dally-ms") intflag(&o->dally_ms);
     else if (f == "--tftp-get") { ok = need(&v); if (ok) o->tftp_get = v; }
     else if (f == "--multicast") o->multicast = true;
+    else if (f == "--loss") { ok = need(&v) && parse_percent(v, &o->faults.loss_rx); o->faults.loss_tx = o->faults.loss_rx; }
+    else if (f == "--loss-rx") { ok = need(&v) && parse_percent(v, &o->faults.loss_rx); }
+    else if (f == "--loss-tx") { ok = need(&v) && parse_percent(v, &o->faults.loss_tx); }
+    else if (f == "--dup") { ok = need(&v) && parse_percent(v, &o->faults.dup); }
+    else if (f == "--delay") { ok = need(&v) && parse_percent(v, &o->faults.delay); }
+    else if (f == "--delay-max-ms") { intflag(&o->faults.delay_max_ms); ok = ok && o->faults.delay_max_ms >= 1 && o->faults.delay_max_ms <= 60000; }
+    else if (f == "--seed") { ok = need(&v) && parse_u64(v, &o->faults.seed); o->seed_given = ok; }
     else if (f == "--reflash-ms") intflag(&o->reflash_ms);
     else if (f == "--new-version") { ok = need(&v); if (ok) o->new_version = v; }
     else if (f == "--silent-close-ms") intflag(&o->silent_close_ms);
@@ -191,11 +282,22 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     }
     else if (f == "--recovery") o->recovery = true;
     else if (f == "--reply-address") { ok = need(&v); if (ok) o->reply_address = v; }
+    else if (f == "--reply-to-group") o->reply_to_group = true;
     else { std::fprintf(stderr, "qoxsim: unknown flag %s (see --help)\n", f.c_str()); return 2; }
     if (!ok) { std::fprintf(stderr, "qoxsim: bad value for %s\n", f.c_str()); return 2; }
   }
+  for (const auto& row : o->device_flags) {
+    if (row.first > o->devices) {
+      std::fprintf(stderr, "qoxsim: --device %d, but only %d device(s)\n", row.first, o->devices);
+      return 2;
+    }
+  }
+  if (o->devices > 1 && (o->log_dir.empty() || !o->tftp_get.empty())) {
+    std::fprintf(stderr, "qoxsim: --devices above 1 needs --log-dir and no --tftp-get\n");
+    return 2;
+  }
   uint32_t a;
-  if (!parse_ipv4(o->address, &a) || !is_loopback(a)) {
+  if (!parse_ipv4(o->address, &a) || !is_loopback(a) || !is_loopback(a + static_cast<uint32_t>(o->devices - 1))) {
     std::fprintf(stderr, "qoxsim: --address must be an address in 127.0.0.0/8\n");
     return 2;
   }
@@ -209,4 +311,23 @@ int parse_options(int argc, char** argv, SimOptions* o) {
     return 2;
   }
   return 0;
+}
+
+bool parse_device_flags(const std::string& flags, SimOptions* o) {
+  static const char* const kProcessOnly[] = {"--address", "--devices", "--device", "--device-file", "--log",
+                                             "--log-dir", "--run-for", "--tftp-get", "--help", "-h"};
+  std::istringstream in(flags);
+  std::vector<std::string> words{"qoxsim"};
+  for (std::string w; in >> w;) {
+    for (const char* bad : kProcessOnly) {
+      if (w == bad) {
+        std::fprintf(stderr, "qoxsim: %s applies to the whole process, not to one device\n", bad);
+        return false;
+      }
+    }
+    words.push_back(w);
+  }
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(&w[0]);
+  return parse_options(static_cast<int>(argv.size()), argv.data(), o) == 0;
 }

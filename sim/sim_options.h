@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "sim_faults.h"
 
 enum class AfterReflash { normal, silent, refuse, empty };
 
@@ -12,6 +16,12 @@ struct SimOptions {
   int http_port = 80;
   double run_for_s = 600;
   std::string log_path;
+
+  // Many devices in one process (sim_fleet.h): device k (1..devices) at address + k - 1,
+  // with the flags of its table rows on top of the common ones, logging to log_dir.
+  int devices = 1;
+  std::vector<std::pair<int, std::string>> device_flags;  // (k, "flags ...")
+  std::string log_dir;
 
   // Identity shown on the status page and in the recovery reply.
   std::string product = "QOX-5102";
@@ -49,6 +59,8 @@ struct SimOptions {
   int dally_ms = 300;
   std::string tftp_get;  // HOST:PORT/NAME
   bool multicast = false;
+  FaultConfig faults;      // seeded random loss, duplication, delay
+  bool seed_given = false;
 
   // Reflash.
   int reflash_ms = 2000;
@@ -59,9 +71,13 @@ struct SimOptions {
   // Recovery mode.
   bool recovery = false;
   std::string reply_address;  // "" = own address
+  bool reply_to_group = false;  // the reply goes to the group, not to the requester
 };
 
 int parse_options(int argc, char** argv, SimOptions* out);
+// The flags of one device's table row, on top of what *out holds already (nothing that
+// concerns the whole process). Message on stderr and false when they do not parse.
+bool parse_device_flags(const std::string& flags, SimOptions* out);
 bool parse_ipv4(const std::string& text, uint32_t* host_order);
 std::string ipv4_text(uint32_t host_order);
 bool is_loopback(uint32_t host_order);

@@ -98,9 +98,13 @@ void recovery_serve(Device& dev, int fd) {
       req.multicast = true;
     }
     std::string r = recovery_reply(o, reply_addr, kind);
-    bool sent = udp_send(fd, r.data(), r.size(), from, from_port, own);
+    // Some devices answer to the group (at the requester's port) rather than to the
+    // requester: only a PC socket that hears the group gets such a reply.
+    uint32_t to = o.reply_to_group ? kRecoveryGroup : from;
+    std::string to_text = ipv4_text(to) + ":" + std::to_string(from_port);
+    bool sent = udp_send(fd, r.data(), r.size(), to, from_port, own);
     ev.b("answered", true).b("sent", sent).emit();
-    Ev("recovery_reply").s("to", peer).i("len", 100).s("hex", hex(reinterpret_cast<const unsigned char*>(r.data()), 100)).emit();
+    Ev("recovery_reply").s("to", to_text).i("len", 100).s("hex", hex(reinterpret_cast<const unsigned char*>(r.data()), 100)).emit();
     if (kind == 2 && !dev.start_fetch(req)) Ev("recovery_fetch_ignored").s("why", "a transfer is running").emit();
   }
   close(fd);

@@ -1,6 +1,7 @@
 // Recovery-mode responder: UDP port 4810 on the wildcard address, joined to 234.4.8.10.
 // Checks each 160-byte request ("RECM" at 4, kind at 0, serial at 8), answers kind 0 and
-// kind 2 with the 100-byte reply sent unicast to the requester, and for kind 2 starts the
+// kind 2 with the 100-byte reply sent unicast to the requester (or, with
+// --reply-to-group, to the group at the requester's port), and for kind 2 starts the
 // TFTP fetch from the requester at the port in bytes 28..29 for the name at 32, with the
 // TFTP socket on the group. Ignores (and logs) everything else.
 #pragma once

@@ -14,8 +14,6 @@
 #include "sim_net.h"
 
 namespace {
-int g_listen = -1;
-
 bool open_listener(Device& dev) {
   const SimOptions& o = dev.opt();
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -34,15 +32,15 @@ bool open_listener(Device& dev) {
     close(fd);
     return false;
   }
-  g_listen = fd;
+  dev.listen_fd = fd;
   Ev("web_listening").s("address", o.address).i("port", o.http_port).emit();
   return true;
 }
 
-void close_listener() {
-  if (g_listen < 0) return;
-  close(g_listen);
-  g_listen = -1;
+void close_listener(Device& dev) {
+  if (dev.listen_fd < 0) return;
+  close(dev.listen_fd);
+  dev.listen_fd = -1;
   Ev("web_closed").emit();
 }
 
@@ -235,21 +233,21 @@ void web_serve(Device& dev) {
   while (!dev.stop()) {
     WebState st = dev.web_state();
     if (st == WebState::closed) {
-      close_listener();
+      close_listener(dev);
       wait_readable(-1, 20);
       continue;
     }
-    if (g_listen < 0) {
+    if (dev.listen_fd < 0) {
       if (sim_now_ms() < next_bind_try || !open_listener(dev)) {
         next_bind_try = sim_now_ms() + 200;
         wait_readable(-1, 20);
         continue;
       }
     }
-    if (!wait_readable(g_listen, 20)) continue;
+    if (!wait_readable(dev.listen_fd, 20)) continue;
     sockaddr_in sa;
     socklen_t sl = sizeof sa;
-    int fd = accept(g_listen, reinterpret_cast<sockaddr*>(&sa), &sl);
+    int fd = accept(dev.listen_fd, reinterpret_cast<sockaddr*>(&sa), &sl);
     if (fd < 0) continue;
     std::string peer = ipv4_text(ntohl(sa.sin_addr.s_addr)) + ":" + std::to_string(ntohs(sa.sin_port));
     Ev("http_accept").s("peer", peer).emit();
@@ -295,5 +293,5 @@ void web_serve(Device& dev) {
     close(fd);
     Ev("http_close").s("peer", peer).emit();
   }
-  close_listener();
+  close_listener(dev);
 }

@@ -31,10 +31,12 @@ int connecting_dialog(ui_window window, UiEvent event, int id) {
     fail_and_exit(in_recovery_mode() ? "Recovery Failed: Cannot find the specified device!"
                                      : "Upgrade Failed: User Abort");
   }
-  if (id == IDC_OK && g_variant->connecting_opened_in_recovery != nullptr) {
-    // Only the recovery locate worker sends OK: the device was found. That ends the
-    // modal search. A dialog that run_device_request is showing stays as it is: hiding it
-    // would leave its HTTP wait with nothing on screen and no Cancel.
+  if (id == CMD_LOCATE_FOUND) {
+    // Only the recovery locate worker sends this: the device was found. That ends the
+    // modal search. Command 1 is not it: Enter gives 1 in a dialog without a default
+    // button, and taking that for a find would read a reply that never came. A dialog
+    // that run_device_request is showing stays as it is: hiding it would leave its HTTP
+    // wait with nothing on screen and no Cancel.
     if (window != device_request_window()) ui_end_dialog(window, 1);
     return 1;
   }

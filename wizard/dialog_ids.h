@@ -46,3 +46,8 @@ enum ControlId {
 };
 
 enum { RECOVERY_TIMER_ID = 1000 };
+
+// A worker's report to its dialog, carried as a command that no key or button can give:
+// no control has this id, so the dialog manager's Enter (command 1 where a dialog has no
+// default button) can never pass for it.
+enum { CMD_LOCATE_FOUND = 0x7F01 };

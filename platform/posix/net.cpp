@@ -17,6 +17,7 @@
 
 #include "../clock.h"
 #include "net_poll.h"
+#include "net_rights.h"
 
 // platform/sockaddr.cpp writes the address byte by byte in this layout.
 static_assert(sizeof(sockaddr_in) <= sizeof(SockAddr), "SockAddr must hold a sockaddr_in");
@@ -36,9 +37,17 @@ static net_socket make_socket(int type) {
 net_socket net_tcp_socket(void) { return make_socket(SOCK_STREAM); }
 net_socket net_udp_socket(void) { return make_socket(SOCK_DGRAM); }
 
+// Set once a bind was refused for lack of rights, read when the process ends.
+static int g_bind_refused = 0;
+
 int net_bind(net_socket s, const SockAddr* local) {
-  return bind((int)s, as_sa(local), sizeof(sockaddr_in)) == 0 ? 0 : -1;
+  if (bind((int)s, as_sa(local), sizeof(sockaddr_in)) == 0) return 0;
+  // Ports below 1024 need root or cap_net_bind_service on Linux.
+  if (errno == EACCES || errno == EPERM) __atomic_store_n(&g_bind_refused, 1, __ATOMIC_RELAXED);
+  return -1;
 }
+
+bool net_bind_was_refused(void) { return __atomic_load_n(&g_bind_refused, __ATOMIC_RELAXED) != 0; }
 
 int net_connect(net_socket s, const SockAddr* remote) {
   if (connect((int)s, as_sa(remote), sizeof(sockaddr_in)) == 0) return 0;

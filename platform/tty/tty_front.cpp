@@ -7,9 +7,13 @@
 // is kept here as typed, because the owner applies queued input only when it pumps.
 #include "tty_front.h"
 
+// The wide curses calls (cchar_t, WACS_*): box lines in Unicode in a UTF-8 locale.
+#define NCURSES_WIDECHAR 1
 #include <ctype.h>
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -18,6 +22,8 @@
 #include <unistd.h>
 
 #include "../posix/frontend.h"
+#include "../posix/net_rights.h"
+#include "rights_hint.h"
 #include "tty_layout.h"
 
 namespace {
@@ -26,6 +32,10 @@ namespace {
 // change straight back to this front end's hooks on the same thread.
 pthread_mutex_t g_curses = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 bool g_active = false;  // curses is up (false again once the process ends)
+// The locale's character set is UTF-8: boxes are drawn with the terminal's Unicode line
+// characters; otherwise with + - | (the alternate character set is not shown alike by
+// every terminal and multiplexer).
+bool g_unicode_lines = false;
 
 // Changes from the program come per acknowledged TFTP block, hundreds a second; drawing
 // the whole screen for each would cost the transfer more than the network does. A change
@@ -137,6 +147,8 @@ void draw_control(const View& v, ui_window window, const EngineControl& c, const
       put_str(v, at.row, at.col, "(i)");
       break;
     case CTL_IPADDRESS:
+      // A blank control reads 0.0.0.0; Windows shows it as four empty fields.
+      if (strcmp(shown, "0.0.0.0") == 0 || shown[0] == '\0') engine_copy_text(shown, sizeof shown, "   .   .   .   ");
       snprintf(field, sizeof field, "[%-*s]", cols - 2 > 0 ? cols - 2 : 0, shown);
       put_str(v, at.row, at.col, field);
       break;
@@ -172,14 +184,25 @@ void draw_control(const View& v, ui_window window, const EngineControl& c, const
 // Curses lock held.
 void draw_box(int y, int x, int h, int w, const char* title) {
   for (int r = 0; r < h; r++) mvhline(y + r, x, ' ', w);
-  mvaddch(y, x, ACS_ULCORNER);
-  mvhline(y, x + 1, ACS_HLINE, w - 2);
-  mvaddch(y, x + w - 1, ACS_URCORNER);
-  mvvline(y + 1, x, ACS_VLINE, h - 2);
-  mvvline(y + 1, x + w - 1, ACS_VLINE, h - 2);
-  mvaddch(y + h - 1, x, ACS_LLCORNER);
-  mvhline(y + h - 1, x + 1, ACS_HLINE, w - 2);
-  mvaddch(y + h - 1, x + w - 1, ACS_LRCORNER);
+  if (g_unicode_lines) {
+    mvadd_wch(y, x, WACS_ULCORNER);
+    mvhline_set(y, x + 1, WACS_HLINE, w - 2);
+    mvadd_wch(y, x + w - 1, WACS_URCORNER);
+    mvvline_set(y + 1, x, WACS_VLINE, h - 2);
+    mvvline_set(y + 1, x + w - 1, WACS_VLINE, h - 2);
+    mvadd_wch(y + h - 1, x, WACS_LLCORNER);
+    mvhline_set(y + h - 1, x + 1, WACS_HLINE, w - 2);
+    mvadd_wch(y + h - 1, x + w - 1, WACS_LRCORNER);
+  } else {
+    mvaddch(y, x, '+');
+    mvhline(y, x + 1, '-', w - 2);
+    mvaddch(y, x + w - 1, '+');
+    mvvline(y + 1, x, '|', h - 2);
+    mvvline(y + 1, x + w - 1, '|', h - 2);
+    mvaddch(y + h - 1, x, '+');
+    mvhline(y + h - 1, x + 1, '-', w - 2);
+    mvaddch(y + h - 1, x + w - 1, '+');
+  }
   if (title && *title) mvprintw(y, x + 2, " %.*s ", w - 6 > 0 ? w - 6 : 0, title);
 }
 
@@ -339,6 +362,9 @@ void on_ending(int) {
     g_active = false;
     endwin();
   }
+  // After the message box and with the terminal given back: how to get the right to
+  // the TFTP ports, which an ordinary user lacks.
+  if (net_bind_was_refused()) tty_print_rights_hint();
   pthread_cond_broadcast(&g_box_done);
   pthread_mutex_unlock(&g_curses);
 }
@@ -369,6 +395,9 @@ void move_focus(ui_window top, const EngineWindowInfo& info, int step) {
   }
 }
 
+// Enter presses the focused button, else the default button, else OK; in a dialog with
+// none of them it does nothing, as in the Windows build (command 1 would stand for no
+// control there, and a dialog might read it as something else).
 void press_enter(ui_window top, const EngineWindowInfo& info) {
   int index = focused_index(top, info);
   if (index >= 0 && engine_control(top, index, &g_key_control) &&
@@ -376,12 +405,16 @@ void press_enter(ui_window top, const EngineWindowInfo& info) {
     engine_input_command(top, g_key_control.id);
     return;
   }
-  for (int i = 0; i < info.control_count; i++)
-    if (engine_control(top, i, &g_key_control) && g_key_control.kind == CTL_DEFAULT_BUTTON) {
+  bool has_ok = false;
+  for (int i = 0; i < info.control_count; i++) {
+    if (!engine_control(top, i, &g_key_control)) continue;
+    if (g_key_control.kind == CTL_DEFAULT_BUTTON) {
       engine_input_command(top, g_key_control.id);
       return;
     }
-  engine_input_command(top, 1);
+    if (g_key_control.id == 1) has_ok = true;
+  }
+  if (has_ok) engine_input_command(top, 1);
 }
 
 void type_key(ui_window top, const EngineWindowInfo& info, int key) {
@@ -487,6 +520,8 @@ bool tty_start(void) {
     fprintf(stderr, "this program needs a terminal\n");
     return false;
   }
+  setlocale(LC_CTYPE, "");
+  g_unicode_lines = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   set_escdelay(25);
   if (!newterm(nullptr, stdout, stdin)) {
     fprintf(stderr, "cannot start the terminal (is TERM set?)\n");

@@ -91,12 +91,28 @@ int net_join_group(net_socket s, uint32_t group, uint32_t interface_address) {
              : -1;
 }
 
-// Windows hands group traffic to a socket bound to the joined interface's address, so
-// the bind address is the interface address itself.
-uint32_t net_group_bind_address(uint32_t local_address) { return local_address; }
+// Windows itself hands group traffic to a socket bound to the joined interface's address,
+// but the same .exe under wine on Linux does not: there a socket bound to a unicast
+// address never sees what is sent to the group (and wine binds some addresses to the
+// wildcard on its own, losing the source address). So bind the wildcard address, as the
+// Linux build does; the join names the interface, and net_group_source the sender.
+uint32_t net_group_bind_address(uint32_t local_address) {
+  (void)local_address;
+  return 0;
+}
 
-// The bind to the interface address already chose where group datagrams leave from.
-int net_group_source(net_socket, uint32_t) { return 0; }
+// After the wildcard bind, IP_MULTICAST_IF with the chosen address makes what we send to
+// the group leave from that interface and address, as a bind to it would have.
+int net_group_source(net_socket s, uint32_t local_address) {
+  if (local_address == 0) return 0;
+  in_addr a;
+  memset(&a, 0, sizeof a);
+  a.s_addr = htonl(local_address);
+  return setsockopt(as_socket(s), IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&a),
+                    sizeof a) == 0
+             ? 0
+             : -1;
+}
 
 int net_wait_readable(net_socket s, int ms) {
   if (ms < 0) ms = 0;

@@ -1,7 +1,8 @@
 // Dialogs on USER32. Every dialog is built at run time from our DialogTemplate data and
 // shares one dialog procedure, which turns window messages into the program's events:
 // WM_INITDIALOG -> UI_OPEN, button clicks (and IDOK / IDCANCEL) -> UI_COMMAND, the close
-// box -> command 2.
+// box -> command 2. Commands that the program's own threads send (ui_send_command) come by
+// a message of ours, apart from the dialog manager's keyboard commands.
 //
 // Each open dialog owns a slot of a small fixed table (its index sits in DWLP_USER):
 // the program's procedure, whether it runs modally, and its timers. A slot is claimed
@@ -26,6 +27,8 @@ const int kTimersPerWindow = 8;
 // Timer requests from other threads, carried to the window's thread.
 const UINT kMessageSetTimer = WM_APP + 0x51;
 const UINT kMessageKillTimer = WM_APP + 0x52;
+// A command sent by ui_send_command (id in wparam).
+const UINT kMessageCommand = WM_APP + 0x53;
 
 struct TimerEntry {
   int id;  // 0: unused
@@ -163,6 +166,26 @@ void stop_timer(HWND hwnd, int timer_id) {
   }
 }
 
+bool is_push_button(HWND control) {
+  char name[16];
+  if (!control || GetClassNameA(control, name, sizeof name) == 0) return false;
+  if (lstrcmpiA(name, "Button") != 0) return false;
+  LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// Enter in a dialog that has no default button comes from the dialog manager as IDOK,
+// whether or not the dialog has an OK button. Where it has none, passing IDOK on would
+// hand the dialog a command no control of it stands for, which it might read as
+// something else: Enter then presses the focused push button, as the terminal front end
+// does, and otherwise does nothing. Returns the command to deliver, 0 for none.
+int keyboard_command(HWND hwnd, int id) {
+  if (id != IDOK || GetDlgItem(hwnd, IDOK)) return id;
+  HWND focus = GetFocus();
+  if (!focus || GetParent(focus) != hwnd || !is_push_button(focus)) return 0;
+  return GetDlgCtrlID(focus);
+}
+
 INT_PTR CALLBACK dialog_adapter(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -181,7 +204,14 @@ INT_PTR CALLBACK dialog_adapter(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
       if (code != BN_CLICKED && id != IDOK && id != IDCANCEL) return FALSE;
       WindowSlot* slot = slot_of(hwnd);
       if (!slot || !slot->proc) return FALSE;
+      id = keyboard_command(hwnd, id);
+      if (id == 0) return TRUE;
       return slot->proc(as_window(hwnd), UI_COMMAND, id);
+    }
+    case kMessageCommand: {
+      WindowSlot* slot = slot_of(hwnd);
+      if (slot && slot->proc) slot->proc(as_window(hwnd), UI_COMMAND, static_cast<int>(wparam));
+      return TRUE;
     }
     case WM_CLOSE: {
       WindowSlot* slot = slot_of(hwnd);
@@ -361,7 +391,7 @@ void ui_pump_all(ui_window window) {
 void ui_send_command(ui_window window, int id) {
   HWND hwnd = as_hwnd(window);
   if (!IsWindow(hwnd)) return;
-  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  SendMessageA(hwnd, kMessageCommand, static_cast<WPARAM>(id), 0);
 }
 
 void ui_set_timer(ui_window window, int timer_id, int period_ms, ui_timer_proc proc) {

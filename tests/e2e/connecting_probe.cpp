@@ -1,15 +1,17 @@
 // The connecting dialog of a device request in fwrescue's recovery mode, where a locate
-// worker runs beside the HTTP worker and may report "found" (command OK) while the HTTP
-// wait goes on. The dialog must stay as it is, Cancel in reach, until the request ends.
+// worker runs beside the HTTP worker and may report "found" (CMD_LOCATE_FOUND) while the
+// HTTP wait goes on. The dialog must stay as it is, Cancel in reach, until the request
+// ends.
 //
 //   connecting_probe SCRIPT
 // Device 127.0.0.2 port 80 must accept the connection and never answer (stub_web_device
-// with --answer 0). The probe's own locate stand-in sends OK to the dialog 300 ms after it
-// opened; the script then presses Cancel. Expected transcript: no "end 105 1", the
+// with --answer 0). The probe's own locate stand-in reports "found" to the dialog 300 ms
+// after it opened; the script then presses Cancel. Expected transcript: no "end 105 1", the
 // recovery failure message, "exit 0".
 #include <stdio.h>
 
 #include "wizard/app_state.h"
+#include "wizard/dialog_ids.h"
 #include "core/http_client.h"
 #include "wizard/variant.h"
 #include "fwrescue/program.h"
@@ -28,7 +30,7 @@ ProgramVariant g_probe_variant;
 
 int report_found(void* window) {
   sleep_ms(300);
-  ui_send_command((ui_window)window, 1);
+  ui_send_command((ui_window)window, CMD_LOCATE_FOUND);
   return 0;
 }
 

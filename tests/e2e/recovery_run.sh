@@ -177,6 +177,25 @@ case_cancel_search() {
   expect_not 'open 103'
 }
 
+# Command 1 while the search runs, as Enter gives it in a dialog without a default button:
+# it is not the worker's "found". The search goes on, the second request is answered (real
+# clock: 2.5 s per request), and the confirmation shows the device's fields. Before, the
+# dialog ended with 1 at once, read the empty reply and the run ended without a word.
+case_enter_during_search() {
+  peer --answer-on 2 || return
+  {
+    choose_recovery "$SERIAL"
+    echo "on 105: wait 300; press 1"
+    echo "on 103: press 2"
+  } | run
+  expect_exit
+  expect_order 'end 105 1' 'text 103 1006 "QOX-PEER"'
+  expect "text 103 1002 \"$SERIAL\""
+  expect 'msgbox "QOX Firwmare Upgrade Error" "Upgrade Failed: User Abort"'
+  expect_log_count 2 '^request '
+  expect_log '^answered 2$'
+}
+
 # A device that gives 0.0.0.0 as its address: the run ends without a word.
 case_reply_address_zero() {
   sim --reply-address 0.0.0.0 || return

@@ -9,3 +9,5 @@ fw_net_test(NAME sim_tftp LABELS net TIMEOUT 300
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/sim_tftp.sh $<TARGET_FILE:qoxsim>)
 fw_net_test(NAME sim_recovery LABELS net TIMEOUT 300
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/sim_recovery.sh $<TARGET_FILE:qoxsim> $<TARGET_FILE:sim_recovery_probe>)
+fw_net_test(NAME sim_fleet LABELS net TIMEOUT 300
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/sim_fleet.sh $<TARGET_FILE:qoxsim>)

@@ -2,7 +2,9 @@
 # The Linux fwpush in a terminal of 80 x 25, run in tmux (its own server socket): the
 # warning dialog must be drawn with its title and its whole text (down to its last words),
 # and Esc must end the run with exit code 0. A second run goes on (Tab, Enter) to the
-# address dialog, whose label "Your IP Address" must show whole.
+# address dialog, whose label "Your IP Address" must show whole and whose blank address
+# control shows four empty fields as on Windows. Boxes are drawn with the terminal's
+# Unicode line characters in a UTF-8 locale and with + - | in the C locale.
 #   fwpush_tty.sh PROGRAM
 # Every wait is bounded; the tmux server started here is stopped here.
 set -u
@@ -32,11 +34,12 @@ wait_for() {
   return 1
 }
 
-# start: fwpush in a new tmux session of 80 x 25 (a new rc file for each run).
+# start [LOCALE]: fwpush in a new tmux session of 80 x 25 (a new rc file for each run),
+# with LC_ALL=LOCALE (default C).
 start() {
   rm -f "$work/rc"
   tmux -L "$socket" -f /dev/null new-session -d -s fwpush -x 80 -y 25 \
-    "TERM=screen '$program'; echo \$? > '$work/rc'; sleep 30" || {
+    "LC_ALL=${1:-C} TERM=screen '$program'; echo \$? > '$work/rc'; sleep 30" || {
     echo "FAIL: tmux did not start" >&2
     exit 1
   }
@@ -72,6 +75,27 @@ wait_for 'screen | grep -q "\[ Continue \]"' || fail_with "no Continue button on
 tmux -L "$socket" send-keys -t fwpush Tab Enter
 wait_for 'screen | grep -qF "Please enter IP address"' || fail_with "no address dialog after Continue"
 wait_for 'screen | grep -qF "Your IP Address ["' || fail_with "the label 'Your IP Address' is not whole"
+screen | grep -Eq '\[   \.   \.   \.    *\]' || fail_with "the blank address control is not four empty fields"
+screen | grep -qF "0.0.0.0" && fail_with "the blank address control shows 0.0.0.0"
+# The C locale: ASCII corners and lines around the dialog.
+screen | grep -Eq '^ *\+-+ QOX-5102 Firmware Upgrade -+\+ *$' ||
+  fail_with "no ASCII box top line (+--- title ---+) in the C locale"
 tmux -L "$socket" send-keys -t fwpush Escape
 wait_for '[ -s "$work/rc" ]' || fail_with "fwpush still runs 30 s after Esc in the address dialog"
-echo "ok: warning dialog whole at 80 x 25, Esc ended fwpush with exit code 0; address label whole"
+tmux -L "$socket" kill-server 2>/dev/null
+
+# A UTF-8 locale: the same box in the terminal's Unicode line characters.
+if locale -a 2>/dev/null | grep -qix 'c.utf-\{0,1\}8'; then
+  start C.UTF-8
+  wait_for 'screen | grep -qF "QOX-5102 Firmware Upgrade"' ||
+    fail_with "the warning dialog's title never appeared (C.UTF-8)"
+  top=$(screen | grep -F "QOX-5102 Firmware Upgrade" | head -1)
+  printf '%s\n' "$top" | LC_ALL=C.UTF-8 grep -q '^ *┌─* QOX-5102 Firmware Upgrade ─*┐ *$' ||
+    fail_with "no Unicode box top line (┌─ title ─┐) in C.UTF-8: $top"
+  screen | LC_ALL=C.UTF-8 grep -q '└─*┘' || fail_with "no Unicode box bottom line (└──┘) in C.UTF-8"
+  tmux -L "$socket" send-keys -t fwpush Escape
+  wait_for '[ -s "$work/rc" ]' || fail_with "fwpush still runs 30 s after Esc (C.UTF-8)"
+else
+  echo "note: no C.UTF-8 locale here; the Unicode boxes are not checked" >&2
+fi
+echo "ok: warning dialog whole at 80 x 25, Esc ended fwpush with exit code 0; address label whole, blank address as empty fields; boxes in ASCII (C) and Unicode (UTF-8)"

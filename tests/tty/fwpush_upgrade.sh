@@ -8,6 +8,9 @@
 # must have received IMAGE byte for byte and all of its own checks must hold.
 # Every wait is bounded; the tmux server and qoxsim started here are stopped here by
 # socket name and pid.
+# With FW_RUN_AS=USER (as root) the terminal and the program run as that user, and the
+# TFTP port the device is told must be 69 (the package test: an installed fwpush binds
+# it through its capability, not as root).
 set -u
 program=$1
 qoxsim=$2
@@ -15,9 +18,16 @@ image=$3
 command -v tmux >/dev/null 2>&1 || { echo "tmux missing; skipping"; exit 77; }
 
 socket=fwpush-upgrade-$$
+run_as=${FW_RUN_AS:-}
+# tmux (server and client) as the user the program runs as.
+tmux_as() {
+  if [ -n "$run_as" ]; then runuser -u "$run_as" -- tmux "$@"; else tmux "$@"; fi
+}
 # The server leaves its socket file behind when killed; it is removed here too.
-socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u ${run_as:+"$run_as"})/$socket"
 work=$(mktemp -d)
+# The user writes the exit code here.
+[ -z "$run_as" ] || chmod 777 "$work"
 simlog=$work/sim.log
 sim_pid=
 version="5.2.13(GW002)"
@@ -37,7 +47,7 @@ stop_sim() {
   fi
 }
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
+  tmux_as -L "$socket" kill-server 2>/dev/null
   rm -f "$socket_file"
   stop_sim
   rm -rf "$work"
@@ -45,8 +55,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-screen() { tmux -L "$socket" capture-pane -p -t fwpush 2>/dev/null; }
-keys() { tmux -L "$socket" send-keys -t fwpush "$@"; }
+screen() { tmux_as -L "$socket" capture-pane -p -t fwpush 2>/dev/null; }
+keys() { tmux_as -L "$socket" send-keys -t fwpush "$@"; }
 fail() {
   echo "FAIL: $*" >&2
   echo "--- the screen was:" >&2
@@ -79,7 +89,7 @@ wait_for() {
 
 # focused TEXT: the control drawn in reverse video (the focus) starts with TEXT.
 focused() {
-  tmux -L "$socket" capture-pane -e -p -t fwpush 2>/dev/null |
+  tmux_as -L "$socket" capture-pane -e -p -t fwpush 2>/dev/null |
     grep -qF -- "$(printf '\033[7m')$1"
 }
 
@@ -102,7 +112,7 @@ TERM=screen '$program'
 echo \$? > '$work/rc'
 sleep 120
 EOF
-tmux -L "$socket" -f /dev/null new-session -d -s fwpush -x 100 -y 40 "sh '$work/run.sh'" ||
+tmux_as -L "$socket" -f /dev/null new-session -d -s fwpush -x 100 -y 40 "sh '$work/run.sh'" ||
   fail "tmux did not start"
 
 # Warning: Cancel is the default and has the focus; Tab moves it to Continue.
@@ -118,10 +128,11 @@ until focused "[ Continue ]"; do
 done
 keys Enter
 
-# Address: the typed address shows in the field; Enter presses OK.
-wait_for 30 "Version $version" "Your IP Address" "[0.0.0.0" "[>OK<]" ||
-  fail "no address dialog after Continue"
-focused "[0.0.0.0" || fail "the address field does not have the focus"
+# Address: the blank field shows four empty parts, as on Windows; the typed address shows
+# in the field; Enter presses OK.
+wait_for 30 "Version $version" "Your IP Address" "[   .   .   .   " "[>OK<]" ||
+  fail "no address dialog with a blank address field after Continue"
+focused "[   .   .   .   " || fail "the address field does not have the focus"
 keys -l "127.0.0.2"
 wait_for 30 "[127.0.0.2" || fail "the typed address did not show in the address field"
 keys Enter

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <string>
+#include <vector>
 
 #include "core/digest_auth.h"
 #include "platform/clock.h"
@@ -35,15 +36,17 @@ std::string lower(std::string s) {
   return s;
 }
 
-// RFC 2617 section 3.2.2, method GET, empty uri and body, as the device is answered.
+// RFC 2617 section 3.2.2, method GET and an empty body, as the device is answered (the
+// uri is empty too, but for the widest record).
 std::string reference_response(const std::string& user, const std::string& realm,
                                const std::string& password, const std::string& nonce,
                                const std::string& cnonce, const std::string& algorithm,
-                               const std::string& qop, const std::string& nc) {
+                               const std::string& qop, const std::string& nc,
+                               const std::string& uri = "") {
   std::string ha1 = md5_hex(user + ":" + realm + ":" + password);
   if (lower(algorithm) == "md5-sess")
     ha1 = md5_hex(md5_raw(user + ":" + realm + ":" + password) + ":" + nonce + ":" + cnonce);
-  std::string a2 = "GET:";
+  std::string a2 = "GET:" + uri;
   if (lower(qop) == "auth-int") a2 += ":" + md5_hex("");
   std::string ha2 = md5_hex(a2);
   if (qop.empty()) return md5_hex(ha1 + ":" + nonce + ":" + ha2);
@@ -53,7 +56,7 @@ std::string reference_response(const std::string& user, const std::string& realm
 std::string build(const DigestAuthState& s) {
   char out[DIGEST_AUTHORIZATION_MAX];
   memset(out, 'Z', sizeof out);
-  int n = build_digest_authorization(&s, out);
+  int n = build_digest_authorization(&s, out, (int)sizeof out);
   EXPECT_EQ((int)strlen(out), n);
   return std::string(out, n);
 }
@@ -61,16 +64,17 @@ std::string build(const DigestAuthState& s) {
 struct Expect {
   std::string user, realm, password, nonce, cnonce, algorithm, qop, opaque;
   unsigned nc;
+  std::string uri = "";
 };
 
 std::string expected_line(const Expect& e) {
   char nc[16] = "";
   if (!e.qop.empty()) snprintf(nc, sizeof nc, "%09x", e.nc);
   std::string line = "Authorization: Digest username=\"" + e.user + "\",realm=\"" + e.realm +
-                     "\",nonce=\"" + e.nonce + "\",uri=\"\",algorithm=\"" + e.algorithm +
+                     "\",nonce=\"" + e.nonce + "\",uri=\"" + e.uri + "\",algorithm=\"" + e.algorithm +
                      "\",response=\"" +
                      reference_response(e.user, e.realm, e.password, e.nonce, e.cnonce,
-                                        e.algorithm, e.qop, nc) +
+                                        e.algorithm, e.qop, nc, e.uri) +
                      "\"";
   if (!e.opaque.empty()) line += ",opaque=\"" + e.opaque + "\"";
   if (!e.qop.empty()) line += ",qop=" + e.qop + ",nc=" + nc + ",cnonce=\"" + e.cnonce + "\"";
@@ -222,18 +226,70 @@ TEST_F(Digest, UnterminatedValueRunsToTheEndOfTheText) {
   EXPECT_STREQ("open", state.realm);
 }
 
-TEST_F(Digest, LongestLineFitsTheOutputBound) {
+// Every text field at its full width, qop and opaque present, the largest nonce count:
+// the longest line the record allows.
+DigestAuthState widest_state() {
   DigestAuthState s;
   memset(&s, 'x', sizeof s);
   s.nonce_count = 0xffffffffu;
-  char* fields[] = {s.last_nonce, s.nonce, s.cnonce, s.username, s.password,
-                    s.realm, s.uri, s.opaque};
-  for (char* f : fields) f[127] = '\0';
-  s.qop[15] = '\0';
-  s.algorithm[15] = '\0';
+  char* wide[] = {s.last_nonce, s.nonce, s.cnonce, s.username, s.password,
+                  s.realm, s.uri, s.opaque};
+  for (char* f : wide) f[sizeof s.nonce - 1] = '\0';
+  s.qop[sizeof s.qop - 1] = '\0';
+  s.algorithm[sizeof s.algorithm - 1] = '\0';
+  return s;
+}
+
+// The expectation is made from the record's own widths, so a wider field that no longer
+// fits the bound shows up here as a refused (empty) line.
+TEST_F(Digest, WidestLineIsWrittenWholeWithinTheBound) {
+  DigestAuthState s = widest_state();
+  ASSERT_EQ(127u, strlen(s.username));
+  ASSERT_EQ(15u, strlen(s.qop));
+  Expect e{s.username, s.realm, s.password, s.nonce, s.cnonce, s.algorithm, s.qop, s.opaque,
+           s.nonce_count, s.uri};
   std::string line = build(s);
-  EXPECT_EQ("\r\n", line.substr(line.size() - 2));
+  EXPECT_EQ(expected_line(e), line);
+  EXPECT_NE(std::string::npos, line.find(",nc=0ffffffff,"));
   EXPECT_LT(line.size(), (size_t)DIGEST_AUTHORIZATION_MAX);
+}
+
+// Too little room: nothing is written past the capacity, and a line that does not fit
+// whole is refused (empty, 0) rather than sent cut.
+TEST_F(Digest, TooSmallCapacityRefusesTheLine) {
+  DigestAuthState s = widest_state();
+  const std::string whole = build(s);
+  ASSERT_FALSE(whole.empty());
+  const int need = (int)whole.size() + 1;  // the line and its NUL
+  const int guard = 32;
+  struct Case {
+    const char* name;
+    int capacity;
+    bool fits;
+  } cases[] = {
+      {"exactly the line and its NUL", need, true},
+      {"no room for the NUL", need - 1, false},
+      {"the CR LF cut", need - 2, false},
+      {"inside the opaque value", need - 120, false},
+      {"half the line", need / 2, false},
+      {"one byte", 1, false},
+      {"no byte", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> buffer((size_t)(c.capacity + guard), '#');
+    int n = build_digest_authorization(&s, buffer.data(), c.capacity);
+    if (c.fits) {
+      EXPECT_EQ((int)whole.size(), n);
+      EXPECT_EQ(whole, std::string(buffer.data()));
+    } else {
+      EXPECT_EQ(0, n);
+      if (c.capacity > 0) EXPECT_EQ('\0', buffer[0]);
+    }
+    for (int i = c.capacity; i < c.capacity + guard; i++) {
+      ASSERT_EQ('#', buffer[(size_t)i]) << "byte " << i << " written past the capacity";
+    }
+  }
 }
 
 TEST(DigestHex, CvtHexIsLowerCaseHighDigitFirst) {

@@ -1,24 +1,14 @@
-// The welcome dialog (141), which chooses between upgrade and recovery, and the recovery
-// dialog (142), which takes the serial number and the PC's interface.
+// The recovery dialog (142): the serial number of the device in recovery mode and the
+// PC's interface to look for it on.
 #include <stdio.h>
 
 #include "../wizard/app_state.h"
 #include "../wizard/dialog_ids.h"
 #include "../wizard/dialog_support.h"
 #include "../core/firmware_image.h"
+#include "../wizard/local_address_list.h"
 #include "../wizard/variant.h"
 #include "recovery.h"
-#include "../wizard/local_address_list.h"
-
-static const char welcome_text[] =
-    "Welcome to the Ondrel QOX Device Firmware Upgrade Utility!\r\n\r\n"
-    "To begin, select the [Upgrade Firmware]\r\n"
-    "option if you would like to upgrade the fimrware\r\n"
-    "on a normal QOX unit.\r\n\r\n"
-    "If your QOX has a corrupted image and the\r\n"
-    "Status LED is blinking irratically, select\r\n"
-    "the [Recover Firmware] option and follow the\r\n"
-    "on-screen instructions.";
 
 static const char recovery_intro[] =
     "You can use this utility to recover a QOX unit\r\nwith a corrupted firmware image to:";
@@ -46,28 +36,6 @@ static const char help_adapter[] =
     "label located at the back cover of the unit.\r\n"
     "Please also make sure that the QOX is in the\r\n"
     "same subnet as this PC.\r\n";
-
-int welcome_dialog(ui_window window, UiEvent event, int id) {
-  if (event == UI_OPEN) {
-    ui_set_item_text(window, IDC_WELCOME_TEXT, welcome_text);
-    center_window(window);
-    return 1;
-  }
-  switch (id) {
-    case IDC_WELCOME_UPGRADE:
-      g_app.mode = MODE_UPGRADE;
-      ui_end_dialog(window, 1);
-      return 1;
-    case IDC_WELCOME_RECOVER:
-      g_app.mode = MODE_RECOVERY;
-      ui_end_dialog(window, 1);
-      return 1;
-    case IDC_CANCEL:  // the close box
-      ui_end_dialog(window, 0);
-      return 1;
-  }
-  return 0;
-}
 
 static void recovery_dialog_open(ui_window window) {
   // With no address the list stays empty and nothing is selected.
