@@ -18,13 +18,24 @@ bool take_part(const uint8_t** data, size_t* size, char* field, size_t field_siz
   return true;
 }
 
+// The line in the documented room, then in heap blocks of exactly its size (it fits)
+// and one byte less (refused, nothing written cut, nothing written past the block).
 void check_line(const DigestAuthState& state) {
   char* line = (char*)malloc(DIGEST_AUTHORIZATION_MAX);
-  int length = build_digest_authorization(&state, line);
+  int length = build_digest_authorization(&state, line, DIGEST_AUTHORIZATION_MAX);
   FUZZ_CHECK(length > 0 && length < DIGEST_AUTHORIZATION_MAX);
   FUZZ_CHECK((size_t)length == strlen(line));
   FUZZ_CHECK(strncmp(line, "Authorization: Digest username=\"", 32) == 0);
   FUZZ_CHECK(strcmp(line + length - 2, "\r\n") == 0);
+
+  char* exact = (char*)malloc((size_t)length + 1);
+  FUZZ_CHECK(build_digest_authorization(&state, exact, length + 1) == length);
+  FUZZ_CHECK(strcmp(exact, line) == 0);
+  free(exact);
+  char* short_by_one = (char*)malloc((size_t)length);
+  FUZZ_CHECK(build_digest_authorization(&state, short_by_one, length) == 0);
+  FUZZ_CHECK(short_by_one[0] == '\0');
+  free(short_by_one);
   free(line);
 }
 }  // namespace

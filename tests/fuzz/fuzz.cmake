@@ -57,6 +57,22 @@ fw_fuzz_target(tftp_server ${FW_FUZZ_DIR}/tftp_server_fuzz.cpp LIBS fwcore FLAGS
 fw_fuzz_target(recovery_reply ${FW_FUZZ_DIR}/recovery_reply_fuzz.cpp
                ${CMAKE_SOURCE_DIR}/recovery/recovery_layout.cpp)
 
+# qoxsim's parsers, each apart from its socket (a library, so a target links only what
+# its parser needs).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(Threads REQUIRED)
+add_library(fuzz_qoxsim_parsers STATIC
+  ${CMAKE_SOURCE_DIR}/sim/sim_digest.cpp ${CMAKE_SOURCE_DIR}/sim/sim_faults.cpp
+  ${CMAKE_SOURCE_DIR}/sim/sim_hash.cpp ${CMAKE_SOURCE_DIR}/sim/sim_http_request.cpp
+  ${CMAKE_SOURCE_DIR}/sim/sim_log.cpp ${CMAKE_SOURCE_DIR}/sim/sim_options.cpp
+  ${CMAKE_SOURCE_DIR}/sim/sim_recovery_request.cpp ${CMAKE_SOURCE_DIR}/sim/sim_tftp_options.cpp)
+target_link_libraries(fuzz_qoxsim_parsers PUBLIC OpenSSL::Crypto Threads::Threads)
+set(sim_parsers LIBS fuzz_qoxsim_parsers)
+fw_fuzz_target(sim_http_request ${FW_FUZZ_DIR}/sim_http_request_fuzz.cpp ${sim_parsers})
+fw_fuzz_target(sim_authorization ${FW_FUZZ_DIR}/sim_authorization_fuzz.cpp ${sim_parsers})
+fw_fuzz_target(sim_oack ${FW_FUZZ_DIR}/sim_oack_fuzz.cpp ${sim_parsers})
+fw_fuzz_target(sim_recovery_request ${FW_FUZZ_DIR}/sim_recovery_request_fuzz.cpp ${sim_parsers})
+
 if(FW_FUZZ)
   set(long_commands "")
   set(long_targets "")

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(strcmp(state.realm, challenge.realm) == 0);
     state.nonce_count++;
     char* line = (char*)malloc(DIGEST_AUTHORIZATION_MAX);
-    int length = build_digest_authorization(&state, line);
+    int length = build_digest_authorization(&state, line, DIGEST_AUTHORIZATION_MAX);
     FUZZ_CHECK(length > 0 && length < DIGEST_AUTHORIZATION_MAX);
     FUZZ_CHECK((size_t)length == strlen(line));
     FUZZ_CHECK(strncmp(line, "Authorization: Digest ", 22) == 0);

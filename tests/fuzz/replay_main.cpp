@@ -12,6 +12,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Called once before the first input when the target has one, as libFuzzer does.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 static bool run_file(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -31,6 +33,7 @@ static bool run_file(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   int count = 0;
   for (int i = 1; i < argc; i++) {
     std::vector<std::string> files;
