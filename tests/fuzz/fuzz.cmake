@@ -19,9 +19,11 @@ function(fw_fuzz_target name)
     set(exe fuzz_${name})
     add_executable(${exe} ${F_UNPARSED_ARGUMENTS})
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
-    # The harness's own comparisons (its checks, its event decoding) are not what the
-    # fuzzer should chase, and tracing them costs the TFTP target half its speed.
-    target_compile_options(${exe} PRIVATE -fno-sanitize-coverage=trace-cmp)
+    # Only the code under test is instrumented: the harness's own branches and
+    # comparisons (its checks, its event decoding) are not what the fuzzer should chase,
+    # and tracing them cost the TFTP target over half its speed.
+    target_compile_options(${exe} PRIVATE
+      -fno-sanitize-coverage=inline-8bit-counters,pc-table,indirect-calls,trace-cmp)
     set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     add_test(NAME fuzz_${name}
              COMMAND sh ${FW_FUZZ_DIR}/run_fuzz.sh $<TARGET_FILE:${exe}> ${corpus} ${work}
@@ -49,25 +51,28 @@ fw_fuzz_target(http_reply ${FW_FUZZ_DIR}/http_reply_fuzz.cpp LIBS fwcore fwplatf
 fw_fuzz_target(digest_challenge ${FW_FUZZ_DIR}/digest_challenge_fuzz.cpp
                LIBS fwcore fwplatform_posix)
 fw_fuzz_target(status_page ${FW_FUZZ_DIR}/status_page_fuzz.cpp LIBS fwcore)
-fw_fuzz_target(validate_ip ${FW_FUZZ_DIR}/validate_ip_fuzz.cpp
-               ${CMAKE_SOURCE_DIR}/wizard/validate_ip.cpp)
+# The run layer's two readers of outside input, alone (the rest of their layers needs
+# the dialogs); libraries, so the fuzz build instruments them as the code under test.
+add_library(fuzz_lib_validate_ip STATIC ${CMAKE_SOURCE_DIR}/wizard/validate_ip.cpp)
+add_library(fuzz_lib_recovery_layout STATIC ${CMAKE_SOURCE_DIR}/recovery/recovery_layout.cpp)
+target_include_directories(fuzz_lib_recovery_layout PRIVATE ${CMAKE_SOURCE_DIR})
+fw_fuzz_target(validate_ip ${FW_FUZZ_DIR}/validate_ip_fuzz.cpp LIBS fuzz_lib_validate_ip)
 # A few hundred bytes of events reach every state of the largest image; longer
 # sequences only slow each execution down.
 fw_fuzz_target(tftp_server ${FW_FUZZ_DIR}/tftp_server_fuzz.cpp LIBS fwcore FLAGS -max_len=256)
-fw_fuzz_target(recovery_reply ${FW_FUZZ_DIR}/recovery_reply_fuzz.cpp
-               ${CMAKE_SOURCE_DIR}/recovery/recovery_layout.cpp)
+fw_fuzz_target(recovery_reply ${FW_FUZZ_DIR}/recovery_reply_fuzz.cpp LIBS fuzz_lib_recovery_layout)
 
 # qoxsim's parsers, each apart from its socket (a library, so a target links only what
 # its parser needs).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(Threads REQUIRED)
-add_library(fuzz_qoxsim_parsers STATIC
+add_library(fuzz_lib_qoxsim_parsers STATIC
   ${CMAKE_SOURCE_DIR}/sim/sim_digest.cpp ${CMAKE_SOURCE_DIR}/sim/sim_faults.cpp
   ${CMAKE_SOURCE_DIR}/sim/sim_hash.cpp ${CMAKE_SOURCE_DIR}/sim/sim_http_request.cpp
   ${CMAKE_SOURCE_DIR}/sim/sim_log.cpp ${CMAKE_SOURCE_DIR}/sim/sim_options.cpp
   ${CMAKE_SOURCE_DIR}/sim/sim_recovery_request.cpp ${CMAKE_SOURCE_DIR}/sim/sim_tftp_options.cpp)
-target_link_libraries(fuzz_qoxsim_parsers PUBLIC OpenSSL::Crypto Threads::Threads)
-set(sim_parsers LIBS fuzz_qoxsim_parsers)
+target_link_libraries(fuzz_lib_qoxsim_parsers PUBLIC OpenSSL::Crypto Threads::Threads)
+set(sim_parsers LIBS fuzz_lib_qoxsim_parsers)
 fw_fuzz_target(sim_http_request ${FW_FUZZ_DIR}/sim_http_request_fuzz.cpp ${sim_parsers})
 fw_fuzz_target(sim_authorization ${FW_FUZZ_DIR}/sim_authorization_fuzz.cpp ${sim_parsers})
 fw_fuzz_target(sim_oack ${FW_FUZZ_DIR}/sim_oack_fuzz.cpp ${sim_parsers})
