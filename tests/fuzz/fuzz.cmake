@@ -75,7 +75,8 @@ target_link_libraries(fuzz_lib_qoxsim_parsers PUBLIC OpenSSL::Crypto Threads::Th
 set(sim_parsers LIBS fuzz_lib_qoxsim_parsers)
 fw_fuzz_target(sim_http_request ${FW_FUZZ_DIR}/sim_http_request_fuzz.cpp ${sim_parsers})
 fw_fuzz_target(sim_authorization ${FW_FUZZ_DIR}/sim_authorization_fuzz.cpp ${sim_parsers})
-fw_fuzz_target(sim_oack ${FW_FUZZ_DIR}/sim_oack_fuzz.cpp ${sim_parsers})
+# The device receives at most 2,048 bytes: opcode and 2,046 bytes of options.
+fw_fuzz_target(sim_oack ${FW_FUZZ_DIR}/sim_oack_fuzz.cpp ${sim_parsers} FLAGS -max_len=2046)
 fw_fuzz_target(sim_recovery_request ${FW_FUZZ_DIR}/sim_recovery_request_fuzz.cpp ${sim_parsers})
 
 if(FW_FUZZ)
