@@ -1,8 +1,8 @@
 #!/bin/sh
 # The whole test run from a fresh clone: set-up, the Windows, release and debug builds
 # (the release one is what scripts/demo.sh runs; optimised builds warn differently), then
-# every test against the debug build (sanitizers on), then the suite less the Wine tests
-# once more under ThreadSanitizer.
+# every test against the debug build (sanitizers on), a short fuzzing run of every fuzz
+# target, then the suite less the Wine tests once more under ThreadSanitizer.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -13,6 +13,12 @@ cmake --build --preset release -j2
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j2
 ctest --preset debug -j2 "$@"
+
+# Fuzzing (clang, libFuzzer): each target replays its committed corpus, then fuzzes for
+# FW_FUZZ_SHORT_SECONDS (15 s); one fuzzer at a time, about three minutes in all.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2
+ctest --preset fuzz "$@"
 
 # ThreadSanitizer: every test but the Wine ones (label win: the .exe files are mingw
 # builds that no sanitizer instruments). A race makes the racing process stop at once with

@@ -7,6 +7,7 @@
 
 #include "sim_log.h"
 #include "sim_net.h"
+#include "sim_recovery_request.h"
 
 namespace {
 constexpr uint16_t kDevicePort = 4810;
@@ -67,33 +68,30 @@ void recovery_serve(Device& dev, int fd) {
     Ev ev("recovery_request");
     ev.s("from", peer).i("len", n).s("hex", hex(buf, static_cast<size_t>(n)));
     auto ignore = [&](const std::string& why) { ev.b("answered", false).s("ignored", why).emit(); };
-    if (n != 160) { ignore("length is not 160"); continue; }
-    if (std::memcmp(buf + 4, "RECM", 4) != 0) { ignore("wrong magic"); continue; }
-    int kind = buf[0];
+    RecoveryRequest rq;
+    RecoveryForm form = read_recovery_request(buf, n, &rq);
+    if (form == RecoveryForm::bad_length) { ignore("length is not 160"); continue; }
+    if (form == RecoveryForm::bad_magic) { ignore("wrong magic"); continue; }
+    int kind = rq.kind;
     ev.i("kind", kind);
-    const char* serial = reinterpret_cast<const char*>(buf + 8);
-    size_t slen = strnlen(serial, 20);
-    ev.raw("serial", serial, slen);
-    if (slen == 20) { ignore("serial not NUL-terminated"); continue; }
-    if (std::string(serial, slen) != o.serial) { ignore("other serial"); continue; }
+    ev.raw("serial", rq.serial.data(), rq.serial.size());
+    if (form == RecoveryForm::serial_unterminated) { ignore("serial not NUL-terminated"); continue; }
+    if (rq.serial != o.serial) { ignore("other serial"); continue; }
     if (!is_loopback(from)) { ignore("requester outside 127.0.0.0/8"); continue; }
     if (!dev.in_recovery()) { ignore("not in recovery mode"); continue; }
     if (kind != 0 && kind != 2) { ignore("unknown kind"); continue; }
 
     FetchRequest req;
     if (kind == 2) {
-      unsigned port = (buf[28] << 8) | buf[29];
-      const char* name = reinterpret_cast<const char*>(buf + 32);
-      size_t nlen = strnlen(name, 128);
-      ev.i("tftp_port", port).raw("name", name, nlen);
-      if (port == 0 || nlen == 0 || nlen == 128) {
+      ev.i("tftp_port", rq.tftp_port).raw("name", rq.name.data(), rq.name.size());
+      if (!rq.download_usable) {
         check_failed("recovery_request", "start-download request with port 0 or no usable file name");
         ignore("bad start-download request");
         continue;
       }
       req.server = from;
-      req.server_port = static_cast<uint16_t>(port);
-      req.name.assign(name, nlen);
+      req.server_port = static_cast<uint16_t>(rq.tftp_port);
+      req.name = rq.name;
       req.local = own;
       req.multicast = true;
     }

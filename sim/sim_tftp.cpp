@@ -18,6 +18,7 @@
 #include "sim_hash.h"
 #include "sim_log.h"
 #include "sim_net.h"
+#include "sim_tftp_options.h"
 
 namespace {
 constexpr int kBlock = 512;
@@ -306,22 +307,14 @@ FetchResult tftp_fetch(const FetchRequest& req, const SimOptions& opt, const std
         return true;
       }
       oack_seen = true;
-      // Option pairs: name NUL value NUL ...
-      std::string opts(in.bytes, 2);
-      size_t q = 0;
-      while (q < opts.size()) {
-        size_t e1 = opts.find('\0', q);
-        if (e1 == std::string::npos) break;
-        size_t e2 = opts.find('\0', e1 + 1);
-        if (e2 == std::string::npos) break;
-        std::string key = opts.substr(q, e1 - q), val = opts.substr(e1 + 1, e2 - e1 - 1);
-        for (auto& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      TftpOptionList list = read_oack_options(std::string(in.bytes, 2));
+      for (const TftpOption& option : list.options) {
+        const std::string &key = option.name, &val = option.value;
         Ev("tftp_option").s("name", key).s("value", val).emit();
         if (key == "tsize") { have_tsize = true; tsize = std::atoll(val.c_str()); }
         if (key == "blksize" && val != "512") check_failed("tftp_oack", "blksize " + val + " in the OACK, asked for 512");
-        q = e2 + 1;
       }
-      if (q != opts.size()) check_failed("tftp_oack", "OACK with an unterminated option");
+      if (!list.complete) check_failed("tftp_oack", "OACK with an unterminated option");
       if (!acknowledge(0, false)) { fault_stop = true; return false; }
       return true;
     }
