@@ -10,6 +10,8 @@
 #include "byte_order.h"
 
 enum { TFTP_BLOCK_SIZE = 512, TFTP_PACKET_SIZE = 1024 };
+// Block numbers are 16 bits and never wrap: 65,535 blocks, the last one short.
+enum { TFTP_MAX_IMAGE_SIZE = 65535 * TFTP_BLOCK_SIZE - 1 };
 enum { TFTP_RRQ = 1, TFTP_WRQ = 2, TFTP_DATA = 3, TFTP_ACK = 4, TFTP_ERROR = 5,
        TFTP_OACK = 6 };
 

@@ -6,11 +6,16 @@
 
 #include "tftp_packet.h"
 
-void tftp_server_init(TftpServer* server, const TftpServerConfig* config) {
+bool tftp_server_init(TftpServer* server, const TftpServerConfig* config) {
   memset(server, 0, sizeof *server);
   server->config = *config;
+  if (config->image_size > (uint32_t)TFTP_MAX_IMAGE_SIZE) {
+    server->state = TFTP_TIMED_OUT;
+    return false;
+  }
   server->state = TFTP_WAITING_FOR_RRQ;
   server->block_count = tftp_block_count(config->image_size);
+  return true;
 }
 
 // Builds the outstanding packet (the OACK while the counter is 0, else the DATA block of

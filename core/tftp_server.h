@@ -59,7 +59,9 @@ struct TftpServer {
   uint16_t out_port;
 };
 
-void tftp_server_init(TftpServer* server, const TftpServerConfig* config);
+// False (and the server stays final, TIMED_OUT) for an image larger than
+// TFTP_MAX_IMAGE_SIZE: its block numbers would wrap and the device would write garbage.
+bool tftp_server_init(TftpServer* server, const TftpServerConfig* config);
 // One received datagram of `length` bytes from address:port at time `now`.
 void tftp_server_datagram(TftpServer* server, const unsigned char* data, int length,
                           uint32_t address, uint16_t port, uint32_t now);

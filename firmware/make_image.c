@@ -73,6 +73,8 @@ static int write_image(const char* path, const char* tag, const char* version,
   return 0;
 }
 
+enum { MAX_TFTP_IMAGE = 65535 * 512 - 1 };
+
 static int check_image(const char* path) {
   unsigned char header[HEADER_SIZE];
   FILE* in = fopen(path, "rb");
@@ -81,7 +83,17 @@ static int check_image(const char* path) {
     return 1;
   }
   size_t got = fread(header, 1, sizeof header, in);
+  /* TFTP block numbers are 16 bits and the server never wraps them: 65,535 blocks of 512
+     bytes less one byte (the last block is short) is the largest image it can deliver. */
+  long size = fseek(in, 0, SEEK_END) == 0 ? ftell(in) : -1;
   fclose(in);
+  if (size > MAX_TFTP_IMAGE) {
+    fprintf(stderr,
+            "make_image: the firmware image %s is %ld bytes long; TFTP can deliver at most %ld "
+            "(65,535 blocks of 512 bytes)\n",
+            path, size, (long)MAX_TFTP_IMAGE);
+    return 1;
+  }
   if (got < HEADER_SIZE) {
     fprintf(stderr,
             "make_image: the firmware image %s is %lu bytes long; an image needs at least %d "

@@ -69,7 +69,8 @@ static void serve_stage(TftpListener* listener) {
   if (server == nullptr) fail_and_exit("Upgrade Failed: Can't malloc for TFTP session");
   TftpServerConfig config = {g_app.tftp_file_name, image->data, image->size,
                              listener->multicast_group, g_variant->tftp_tick_limit};
-  tftp_server_init(server, &config);
+  if (!tftp_server_init(server, &config))
+    fail_and_exit("Upgrade Failed: Firmware image is too large for TFTP (65,535 blocks)");
 
   StageDialogs dialogs = {open_waiting_dialog(), clock_ms()};
   TftpObserver waiting = {&dialogs, dialogs.dialog, WAIT_ANIMATION_REFRESH_MS,

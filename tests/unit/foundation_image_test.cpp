@@ -123,6 +123,18 @@ TEST_F(ImageTool, CheckRefusesUnusableImages) {
   EXPECT_NE(r.output.find("no NUL"), std::string::npos) << r.output;
 
   EXPECT_NE(run_tool("check " + missing).status, 0);
+
+  // The largest image TFTP can deliver (65,535 blocks, the last one short) passes; a byte
+  // more would need a block numbered 0 again. Sparse files: nothing is written.
+  std::string largest = path("largest.bin"), too_large = path("too_large.bin");
+  ASSERT_EQ(run_tool("image " + largest + " 'QoX5102 FiRmWaRe' 1.0 128").status, 0);
+  ASSERT_EQ(run_tool("image " + too_large + " 'QoX5102 FiRmWaRe' 1.0 128").status, 0);
+  ASSERT_EQ(truncate(largest.c_str(), 65535L * 512 - 1), 0);
+  ASSERT_EQ(truncate(too_large.c_str(), 65535L * 512), 0);
+  EXPECT_EQ(run_tool("check " + largest).status, 0);
+  r = run_tool("check " + too_large);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("65,535 blocks"), std::string::npos) << r.output;
   // Nor does the generator write a version that could not fit.
   EXPECT_NE(run_tool("image " + good + " T 123456789012345678901234567890123456").status, 0);
 }

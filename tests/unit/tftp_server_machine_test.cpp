@@ -237,4 +237,21 @@ TEST(TftpMachine, SilenceAcrossTheClockWrap) {
   EXPECT_EQ(TFTP_OACK_OUTSTANDING, m.server.state);
 }
 
+// Block numbers never wrap: the largest image has 65,535 blocks, a byte more is refused
+// before anything could go out (its last block would be numbered 0).
+TEST(TftpMachine, ImageLargerThanTheBlockNumbersCanCountIsRefused) {
+  Machine largest(TFTP_MAX_IMAGE_SIZE, 30);
+  EXPECT_EQ(TFTP_WAITING_FOR_RRQ, largest.server.state);
+  EXPECT_EQ(65535u, largest.server.block_count);
+
+  std::vector<unsigned char> image((size_t)TFTP_MAX_IMAGE_SIZE + 1);
+  TftpServerConfig config = {kName, image.data(), (uint32_t)image.size(), 0, 30};
+  TftpServer server;
+  EXPECT_FALSE(tftp_server_init(&server, &config));
+  std::vector<unsigned char> request = rrq(kName);
+  tftp_server_datagram(&server, request.data(), (int)request.size(), kDevice, kPort, 0);
+  EXPECT_EQ(0, server.out_length);
+  EXPECT_TRUE(tftp_server_finished(&server));
+}
+
 }  // namespace
