@@ -72,7 +72,7 @@ TEST(FleetOptions, UsageErrorsNameTheProblem) {
 TEST(FleetOptions, DefaultsAndValues) {
   Parsed p = parse({"upgrade", "127.0.0.2", "--yes", "-j", "20", "--user", "root",
                     "--password-file", "pw", "--image", "fw.bin", "--report", "r.json",
-                    "--from", "list", "--local-address", "127.0.0.1", "10.0.0.1"});
+                    "--from", "list", "--local-address", "127.0.0.1", "127.0.0.9"});
   ASSERT_EQ(p.result, FLEET_PARSED) << p.error;
   const FleetOptions& o = p.options;
   EXPECT_EQ(o.command, FLEET_UPGRADE);
@@ -86,7 +86,7 @@ TEST(FleetOptions, DefaultsAndValues) {
   EXPECT_STREQ(o.local_address, "127.0.0.1");
   ASSERT_EQ(o.target_count, 2);
   EXPECT_STREQ(o.targets[0], "127.0.0.2");
-  EXPECT_STREQ(o.targets[1], "10.0.0.1");
+  EXPECT_STREQ(o.targets[1], "127.0.0.9");
 
   Parsed d = parse({"status", "127.0.0.2"});
   ASSERT_EQ(d.result, FLEET_PARSED);
