@@ -29,13 +29,22 @@ NetWaitResult net_wait_event(net_socket s, uintptr_t window, int ms) {
     return r < 0 ? NET_WAIT_FAILED : r > 0 ? NET_WAIT_READABLE : NET_WAIT_TIMED_OUT;
   }
   if (!wake_pipe_ready()) return NET_WAIT_FAILED;
-  if (ui_wait_begin((ui_window)window, t_wake[1], &ms)) return NET_WAIT_MESSAGE;
+  switch (ui_wait_begin((ui_window)window, t_wake[1], &ms)) {
+    case UI_WAIT_WORK:
+      return NET_WAIT_MESSAGE;
+    case UI_WAIT_GONE:
+      // A window that no longer exists has no messages to wake anyone: reporting one
+      // would only send the caller round again at once, so wait on the socket alone.
+      return net_wait_event(s, 0, ms);
+    case UI_WAIT_REGISTERED:
+      break;
+  }
   pollfd p[2] = {{(int)s, POLLIN, 0}, {t_wake[0], POLLIN, 0}};
   int r = net_poll_for(p, 2, ms);
   ui_wait_end((ui_window)window);
   if (r > 0 && p[1].revents != 0) drain_wake_pipe();
   if (r < 0) return NET_WAIT_FAILED;
   if (p[0].revents != 0) return NET_WAIT_READABLE;
-  // Woken by the engine, or the window's next timer is due now.
+  // Woken by the engine (a message, or the window went away), or its next timer is due.
   return r > 0 || ui_has_work((ui_window)window) ? NET_WAIT_MESSAGE : NET_WAIT_TIMED_OUT;
 }

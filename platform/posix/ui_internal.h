@@ -120,11 +120,13 @@ void ui_open_window(ui_window window, ui_dialog_proc proc);
 bool ui_deliver_one(ui_window only);
 // Marks every queued send of a window as finished (the window is going away); lock held.
 void ui_drop_queue(UiWindow* w);
-// net_wait_event's side of the engine (ui_queue.cpp). ui_wait_begin: true when the
-// window has work now (a message, a due timer) or is gone; otherwise it registers
-// wake_fd and shortens *ms (program clock, < 0 for none) to the window's next timer.
+// net_wait_event's side of the engine (ui_queue.cpp). ui_wait_begin: UI_WAIT_WORK when
+// the window has work now (a message, a due timer); UI_WAIT_GONE when it no longer exists
+// (nothing of it can end a wait); otherwise it registers wake_fd, shortens *ms (program
+// clock, < 0 for none) to the window's next timer and gives UI_WAIT_REGISTERED.
 // ui_wait_end unregisters. ui_has_work: a message waits or a timer is due. Lock NOT held.
-bool ui_wait_begin(ui_window window, int wake_fd, int* ms);
+enum UiWaitStart { UI_WAIT_WORK, UI_WAIT_GONE, UI_WAIT_REGISTERED };
+UiWaitStart ui_wait_begin(ui_window window, int wake_fd, int* ms);
 void ui_wait_end(ui_window window);
 bool ui_has_work(ui_window window);
 // Wakes a thread waiting on the window, if any; lock held.

@@ -72,18 +72,23 @@ bool ui_has_work(ui_window window) {
   return work;
 }
 
-bool ui_wait_begin(ui_window window, int wake_fd, int* ms) {
+UiWaitStart ui_wait_begin(ui_window window, int wake_fd, int* ms) {
   ui_lock();
   UiWindow* w = ui_find(window);
-  int timer = w ? next_timer_ms(w, clock_ms()) : 0;
-  bool work = !w || w->queue_count > 0 || timer == 0;
-  if (!work) {
-    if (timer > 0 && (*ms < 0 || timer < *ms)) *ms = timer;
-    w->waited_on = true;
-    w->waiter_fd = wake_fd;
+  UiWaitStart start = UI_WAIT_GONE;
+  if (w != nullptr) {
+    int timer = next_timer_ms(w, clock_ms());
+    if (w->queue_count > 0 || timer == 0) {
+      start = UI_WAIT_WORK;
+    } else {
+      if (timer > 0 && (*ms < 0 || timer < *ms)) *ms = timer;
+      w->waited_on = true;
+      w->waiter_fd = wake_fd;
+      start = UI_WAIT_REGISTERED;
+    }
   }
   ui_unlock();
-  return work;
+  return start;
 }
 
 void ui_wait_end(ui_window window) {

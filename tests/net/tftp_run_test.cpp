@@ -131,4 +131,22 @@ TEST_F(TftpRun, CancelEndsASilentTransfer) {
   EXPECT_EQ(server_.ticks + 1, oacks);
 }
 
+// A window that is gone has no messages: the loop waits on the socket alone instead of
+// being sent round again and again for a message that can never come.
+TEST_F(TftpRun, WaitForAWindowThatIsGoneDoesNotSpin) {
+  ui_window gone = ui_open_modeless(kDialog, cancel_recording_proc);
+  ui_destroy(gone);
+  std::thread device([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Client c(kDevice);
+    c.send(rrq(kName), kPc, port_);
+  });
+  Watch watch;
+  watch.window = gone;
+  TftpObserver observer = {&watch, gone, 0, pump_until_cancelled, nullptr};
+  EXPECT_EQ(TFTP_RUN_REQUEST, tftp_run(&server_, socket_, &observer));
+  device.join();
+  EXPECT_LE(watch.breaths, 1);
+}
+
 }  // namespace
