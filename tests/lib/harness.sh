@@ -297,12 +297,15 @@ TTY_SOCKET=
 TTY_SESSION=
 TTY_USER=
 
-# tty_tmux ARGS...: tmux on the harness's server.
+# tty_tmux ARGS...: tmux on the harness's server. The server runs the session's command
+# with $SHELL -c, falling back to the user's login shell when SHELL is unset (as under
+# CI); a system user's login shell is nologin, which refuses at once and leaves an empty
+# screen. So SHELL is always /bin/sh here.
 tty_tmux() {
   if [ -n "$TTY_USER" ]; then
-    runuser -u "$TTY_USER" -- tmux -L "$TTY_SOCKET" "$@"
+    runuser -u "$TTY_USER" -- env SHELL=/bin/sh tmux -L "$TTY_SOCKET" "$@"
   else
-    tmux -L "$TTY_SOCKET" "$@"
+    SHELL=/bin/sh tmux -L "$TTY_SOCKET" "$@"
   fi
 }
 
