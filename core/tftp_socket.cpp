@@ -2,6 +2,7 @@
 #include "tftp_socket.h"
 
 #include "../platform/clock.h"
+#include "quick_read.h"
 
 enum { FAILED_WAIT_PAUSE_MS = 10 };
 
@@ -62,6 +63,17 @@ static bool phase_over(const TftpServer* server, TftpState started, TftpRunResul
   return false;
 }
 
+// Reads the socket over and over until a datagram comes or QUICK_READ_US of real time
+// have passed. Returns the datagram's length, or -1.
+static int spin_read(net_socket socket, unsigned char* datagram, int capacity, SockAddr* from) {
+  const uint64_t started = clock_real_us();
+  for (;;) {
+    int length = net_recvfrom(socket, datagram, capacity, from);
+    if (length >= 0) return length;
+    if (clock_real_us() - started >= (uint64_t)QUICK_READ_US) return -1;
+  }
+}
+
 TftpRunResult tftp_run(TftpServer* server, net_socket socket, const TftpObserver* observer) {
   static const TftpObserver kNone = {nullptr, 0, 0, nullptr, nullptr};
   if (observer == nullptr) observer = &kNone;
@@ -72,12 +84,15 @@ TftpRunResult tftp_run(TftpServer* server, net_socket socket, const TftpObserver
   uint32_t last_breathe = clock_ms();
 
   // Reading right after a send: on loopback and on a quick LAN the device's ACK is often
-  // queued by the time our send returns, and reading it then costs one call instead of a
-  // wait and a read. A few such reads in a row at most, so that a wait (which also sees
-  // the window's messages, Cancel among them) comes round often however fast the peer.
-  enum { READS_WITHOUT_WAIT = 8 };
-  int reads_without_wait = 0;
+  // queued by the time our send returns, or comes within microseconds (quick_read.h), and
+  // reading it then saves a sleep and a wake-up. After a few such reads in a row the
+  // window's messages (Cancel among them) get a glance that does not sleep, however fast
+  // the peer.
+  enum { READS_WITHOUT_GLANCE = 8 };
+  int reads_without_glance = 0;
   bool read_at_once = false;
+  QuickRead quick;
+  quick_read_init(&quick);
 
   for (;;) {
     uint32_t now = clock_ms();
@@ -85,19 +100,22 @@ TftpRunResult tftp_run(TftpServer* server, net_socket socket, const TftpObserver
     send_pending(server, socket);
     if (phase_over(server, started, &result)) return result;
 
-    NetWaitResult woke = NET_WAIT_READABLE;
-    if (read_at_once && reads_without_wait < READS_WITHOUT_WAIT) {
-      reads_without_wait++;
-    } else {
-      reads_without_wait = 0;
-      int wait = tftp_server_wait_ms(server, now);
-      if (observer->breathe_ms > 0) {
-        uint32_t since = now - last_breathe;
-        int until = since >= (uint32_t)observer->breathe_ms
-                        ? 0 : observer->breathe_ms - (int)since;
-        wait = shorter_wait(wait, until);
+    // A wait: until the socket is readable, a message arrives or the next re-send or
+    // breathe is due. A glance: the same question answered now, without sleeping.
+    bool glance = read_at_once && ++reads_without_glance > READS_WITHOUT_GLANCE;
+    if (!read_at_once || glance) {
+      reads_without_glance = 0;
+      int wait = 0;
+      if (!glance) {
+        wait = tftp_server_wait_ms(server, now);
+        if (observer->breathe_ms > 0) {
+          uint32_t since = now - last_breathe;
+          int until = since >= (uint32_t)observer->breathe_ms
+                          ? 0 : observer->breathe_ms - (int)since;
+          wait = shorter_wait(wait, until);
+        }
       }
-      woke = net_wait_event(socket, observer->window, wait);
+      NetWaitResult woke = net_wait_event(socket, observer->window, wait);
       now = clock_ms();
       bool breathe_due =
           observer->breathe_ms > 0 && now - last_breathe >= (uint32_t)observer->breathe_ms;
@@ -105,17 +123,21 @@ TftpRunResult tftp_run(TftpServer* server, net_socket socket, const TftpObserver
         last_breathe = now;
         if (!observer->breathe(observer->context, now)) return TFTP_RUN_STOPPED;
       }
-      if (woke == NET_WAIT_TIMED_OUT) continue;
+      if (woke == NET_WAIT_TIMED_OUT && !glance) continue;
       // A wait that cannot be made (no wake-up pipe, a socket the system refuses to
       // watch) must not spin: pause briefly, then read and keep the re-sends going.
       if (woke == NET_WAIT_FAILED) sleep_ms(FAILED_WAIT_PAUSE_MS);
     }
-    read_at_once = false;
 
     // One datagram per pass: the next wait returns at once while more are queued, so
     // messages and due re-sends get their turn between datagrams too.
     SockAddr from;
     int length = net_recvfrom(socket, datagram, (int)sizeof datagram, &from);
+    if (length < 0 && read_at_once && quick_read_due(&quick)) {
+      length = spin_read(socket, datagram, (int)sizeof datagram, &from);
+      quick_read_result(&quick, length >= 0);
+    }
+    read_at_once = false;
     if (length < 0) continue;
     uint32_t address;
     uint16_t port;

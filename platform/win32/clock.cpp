@@ -21,6 +21,15 @@ static uint32_t program_count(uint32_t real) {
 
 uint32_t clock_ms(void) { return program_count(timeGetTime()) + g_offset; }
 
+uint64_t clock_real_us(void) {
+  LARGE_INTEGER frequency, now;  // the frequency is fixed at boot and cheap to ask
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return static_cast<uint64_t>(now.QuadPart / frequency.QuadPart) * 1000000u +
+         static_cast<uint64_t>(now.QuadPart % frequency.QuadPart) * 1000000u /
+             static_cast<uint64_t>(frequency.QuadPart);
+}
+
 void sleep_ms(unsigned ms) {
   unsigned speed = static_cast<unsigned>(g_speed);
   // A non-zero wait stays non-zero so that polling loops still yield the processor.

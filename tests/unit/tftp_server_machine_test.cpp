@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/quick_read.h"
 #include "core/tftp_server.h"
 
 namespace {
@@ -252,6 +253,45 @@ TEST(TftpMachine, ImageLargerThanTheBlockNumbersCanCountIsRefused) {
   tftp_server_datagram(&server, request.data(), (int)request.size(), kDevice, kPort, 0);
   EXPECT_EQ(0, server.out_length);
   EXPECT_TRUE(tftp_server_finished(&server));
+}
+
+// The loop's spin-or-sleep bookkeeping after a send: a quick peer keeps it spinning, a
+// slow one turns it off after two empty spins, and then it only probes once in a while.
+// Each step: what the loop asks (due?), and, when due, what the spin found.
+TEST(QuickRead, SpinsWhilePeerAnswersQuicklyAndProbesRarelyOtherwise) {
+  QuickRead q;
+  quick_read_init(&q);
+  struct Step {
+    bool caught;  // what the spin found, if one was due
+    bool due;     // whether the loop spins at this send
+  };
+  // A quick peer: every spin catches the answer.
+  for (int i = 0; i < 1000; i++) {
+    ASSERT_TRUE(quick_read_due(&q)) << "send " << i;
+    quick_read_result(&q, true);
+  }
+  // The peer slows down: two empty spins, then none for QUICK_READ_PROBE_EVERY - 1 sends.
+  const Step slowing[] = {{false, true}, {false, true}};
+  for (const Step& s : slowing) {
+    ASSERT_EQ(s.due, quick_read_due(&q));
+    quick_read_result(&q, s.caught);
+  }
+  int spins = 0;
+  for (int i = 0; i < 10 * QUICK_READ_PROBE_EVERY; i++)
+    if (quick_read_due(&q)) {
+      spins++;
+      quick_read_result(&q, false);
+    }
+  EXPECT_EQ(10, spins) << "one probe per " << QUICK_READ_PROBE_EVERY << " sends";
+  // A probe that catches an answer turns spinning back on for good.
+  int until_probe = 0;
+  while (!quick_read_due(&q) && until_probe <= QUICK_READ_PROBE_EVERY) until_probe++;
+  ASSERT_LT(until_probe, QUICK_READ_PROBE_EVERY);
+  quick_read_result(&q, true);
+  for (int i = 0; i < 100; i++) {
+    ASSERT_TRUE(quick_read_due(&q)) << "send " << i << " after a caught probe";
+    quick_read_result(&q, i % 2 == 0);  // one miss at a time never turns it off
+  }
 }
 
 }  // namespace
