@@ -19,7 +19,7 @@ enum {
 
 struct QuickRead {
   int misses;      // spins in a row that caught nothing
-  int since_probe; // sends since the last spin while spinning was off
+  int since_probe; // sends with nothing read at once since the last probe
 };
 
 // A fresh record: spinning is on.

@@ -4,7 +4,8 @@
 // tftp_run waits in one platform call until the socket is readable, a message for the
 // observer's window arrives, or the next re-send (or breathe) is due; it never passes
 // time in fixed slices. Right after a send it may read again for some microseconds
-// before it sleeps, while the peer answers that quickly (quick_read.h). It returns when the phase it was called in is over:
+// before it sleeps, while the peer answers that quickly (quick_read.h). It returns when
+// the phase it was called in is over:
 //   WAITING_FOR_RRQ   -> TFTP_RUN_REQUEST once a request was accepted (the OACK is out);
 //   a transfer        -> TFTP_RUN_DONE or TFTP_RUN_TIMED_OUT;
 //   either            -> TFTP_RUN_STOPPED as soon as the observer's breathe says stop.

@@ -487,13 +487,14 @@ static int recover(void) {
     if (net_local_addresses(addresses, 8, host, (int)sizeof host) > 0) local = addresses[0];
   }
   net_socket socket = NET_NO_SOCKET;
-  switch (fleet_recovery_open(local, &socket)) {
+  int error = 0;
+  switch (recovery_open_socket(local, &socket, &error)) {
     case RECOVERY_OPENED: break;
     case RECOVERY_NO_BIND:
-      fprintf(stderr, "fwfleet: Binding socket failed! Error: %d (UDP port 4811)\n", net_last_error());
+      fprintf(stderr, "fwfleet: Binding socket failed! Error: %d (UDP port 4811)\n", error);
       return 1;
     default:
-      fprintf(stderr, "fwfleet: the recovery socket could not be set up (error %d)\n", net_last_error());
+      fprintf(stderr, "fwfleet: the recovery socket could not be set up (error %d)\n", error);
       return 1;
   }
   FleetWorker worker = {g_buffers[0], FLEET_REPLY_LIMIT};

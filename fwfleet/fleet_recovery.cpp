@@ -1,27 +1,7 @@
-// The recovery socket and exchange (see fleet_recovery.h).
+// The recovery exchange over the group (see fleet_recovery.h).
 #include "fleet_recovery.h"
 
 #include "../platform/clock.h"
-
-RecoveryOpenResult fleet_recovery_open(uint32_t local_address, net_socket* out) {
-  net_socket s = net_udp_socket();
-  if (s == NET_NO_SOCKET) return RECOVERY_NO_SOCKET;
-  net_set_nonblocking(s);
-  SockAddr local;
-  make_sockaddr(net_group_bind_address(local_address), RECOVERY_LOCAL_PORT, &local);
-  if (net_bind(s, &local) != 0) {
-    net_close(s);
-    return RECOVERY_NO_BIND;
-  }
-  if (net_join_group(s, net_parse_dotted(RECOVERY_GROUP), local_address) != 0) {
-    net_close(s);
-    return RECOVERY_NO_GROUP;
-  }
-  // The device answers whoever asked: the request must leave from the chosen address.
-  net_group_source(s, local_address);
-  *out = s;
-  return RECOVERY_OPENED;
-}
 
 // One non-blocking read; only a datagram of exactly 100 bytes is a reply (our own
 // 160-byte request comes back from the group and is dropped).

@@ -9,9 +9,7 @@
 #include "../platform/net.h"
 #include "../recovery/recovery.h"
 
-enum RecoveryOpenResult { RECOVERY_OPENED, RECOVERY_NO_SOCKET, RECOVERY_NO_BIND, RECOVERY_NO_GROUP };
-RecoveryOpenResult fleet_recovery_open(uint32_t local_address, net_socket* socket);
-
+// The socket comes from recovery_open_socket (recovery.h).
 // True when a reply arrived within the five attempts. `stop` (may be null) is asked
 // between polls; true ends the exchange early with false.
 bool fleet_recovery_exchange(net_socket socket, const unsigned char request[RECOVERY_REQUEST_SIZE],

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "../core/device_info.h"
+#include "../platform/net.h"
 #include "../platform/ui.h"
 
 enum { RECOVERY_REQUEST_SIZE = 160, RECOVERY_REPLY_SIZE = 100 };
@@ -27,6 +28,13 @@ enum { REQ_KIND = 0, REQ_MAGIC = 4, REQ_SERIAL = 8, REQ_PORT = 28, REQ_FILE_NAME
 // device address 94 (network order).
 enum { REPLY_SERIAL = 8, REPLY_PRODUCT = 28, REPLY_MAC = 48, REPLY_SOFTWARE = 54,
        REPLY_HARDWARE = 74, REPLY_ADDRESS = 94 };
+
+// The recovery socket: UDP port 4811 on the address net_group_bind_address gives,
+// non-blocking, joined to the group on `local_address`, sending from that address. On a
+// failure nothing is left open and *error is the system's error code of the failed step.
+enum RecoveryOpenResult { RECOVERY_OPENED, RECOVERY_NO_SOCKET, RECOVERY_NO_NONBLOCKING,
+                          RECOVERY_NO_BIND, RECOVERY_NO_GROUP };
+RecoveryOpenResult recovery_open_socket(uint32_t local_address, net_socket* socket, int* error);
 
 // Sends the 160-byte request (the magic is stamped into a copy) up to five times and
 // waits for a 100-byte reply; true when one arrived. Sets the recovery socket up on the

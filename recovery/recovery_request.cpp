@@ -21,38 +21,27 @@ static void setup_failed(const char* format, int error) {
 }
 
 static bool open_recovery_socket(uint32_t local_address) {
-  net_socket s = net_udp_socket();
-  if (s == NET_NO_SOCKET) {
-    setup_failed("Allocating socket failed! Error: %d", net_last_error());
-    return false;
+  net_socket s = NET_NO_SOCKET;
+  int error = 0;
+  switch (recovery_open_socket(local_address, &s, &error)) {
+    case RECOVERY_OPENED:
+      g_app.recovery_socket = s;
+      recovery_socket_open = true;
+      return true;
+    case RECOVERY_NO_SOCKET:
+      setup_failed("Allocating socket failed! Error: %d", error);
+      return false;
+    case RECOVERY_NO_NONBLOCKING:
+      setup_failed("Set socket Non-blocking failed! Error: %d", error);
+      return false;
+    case RECOVERY_NO_BIND:
+      setup_failed("Binding socket failed! Error: %d", error);
+      return false;
+    case RECOVERY_NO_GROUP:
+      setup_failed("setsockopt failed! Error: %d", error);
+      return false;
   }
-  if (net_set_nonblocking(s) != 0) {
-    int error = net_last_error();
-    net_close(s);  // a failed set-up leaves no socket behind
-    setup_failed("Set socket Non-blocking failed! Error: %d", error);
-    return false;
-  }
-  SockAddr local;
-  make_sockaddr(net_group_bind_address(local_address), RECOVERY_LOCAL_PORT, &local);
-  if (net_bind(s, &local) != 0) {
-    int error = net_last_error();
-    net_close(s);
-    setup_failed("Binding socket failed! Error: %d", error);
-    return false;
-  }
-  if (net_join_group(s, net_parse_dotted(RECOVERY_GROUP), local_address) != 0) {
-    int error = net_last_error();
-    net_close(s);
-    setup_failed("setsockopt failed! Error: %d", error);
-    return false;
-  }
-  // Where the platform had to bind the wildcard address, the requests must still leave
-  // from the chosen interface's address: the device answers whoever asked. A failure here
-  // leaves the system's choice, which is what the plain bind would have given anyway.
-  net_group_source(s, local_address);
-  g_app.recovery_socket = s;
-  recovery_socket_open = true;
-  return true;
+  return false;
 }
 
 // One non-blocking receive; only a datagram of exactly 100 bytes is a reply. A longer

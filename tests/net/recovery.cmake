@@ -3,6 +3,7 @@
 add_executable(recovery_exchange_test ${CMAKE_CURRENT_LIST_DIR}/recovery_exchange_test.cpp
                ${CMAKE_SOURCE_DIR}/recovery/recovery_request.cpp
                ${CMAKE_SOURCE_DIR}/recovery/recovery_layout.cpp
+               ${CMAKE_SOURCE_DIR}/recovery/recovery_socket.cpp
                ${CMAKE_SOURCE_DIR}/wizard/app_state.cpp
                ${CMAKE_SOURCE_DIR}/platform/posix/net.cpp
                ${CMAKE_SOURCE_DIR}/platform/sockaddr.cpp
